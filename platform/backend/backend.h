@@ -1,0 +1,93 @@
+// The seam between our Windows and the outside world. A backend turns a
+// display, a keyboard, a clock or a script into input events and a place to
+// show pixels; USER asks it for events and time, GDI's screen is what it shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+
+namespace platform {
+class Framebuffer;
+}
+
+namespace platform::backend {
+
+enum class Button { left, right, middle };
+
+// Key events carry a virtual-key code; characters come as their own event,
+// already in Windows-1252, right after the key press that typed them.
+struct Event {
+    enum class Type {
+        mouse_move,   // pos
+        button_down,  // button, pos
+        button_up,    // button, pos
+        key_down,     // vk, repeat
+        key_up,       // vk
+        character,    // ch
+        activate,     // the program regains the desktop's focus
+        deactivate,   // the program loses it
+        close,        // the desktop asks the program's top window to close (window: which, or 0 for the top one)
+        moved,        // the desktop moved top-level window `window` to pos
+        expose,       // part of the screen must be shown again: rect
+        quit,         // end the run (a signal): exit_code
+    };
+    Type type = Type::mouse_move;
+    Point pos;
+    Button button = Button::left;
+    uint8_t vk = 0;
+    bool repeat = false;
+    uint8_t ch = 0;
+    uint16_t window = 0;
+    Rect rect;
+    int exit_code = 0;
+};
+
+// How a top-level window appears on the outside.
+struct TopLevel {
+    uint16_t window = 0;  // the HWND
+    Rect rect;            // screen coordinates
+    std::string caption;
+    bool visible = false;
+    bool fullscreen = false;  // a visible WS_EX_TOPMOST window covering the screen: the saver
+    uint16_t owner = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Connects; false with a one-line reason when this backend cannot run.
+    virtual bool open(std::string& error) = 0;
+    virtual Size screen_size() const = 0;
+    // Milliseconds since an arbitrary start; never goes back.
+    virtual uint64_t now() = 0;
+    // The next event, or nothing once `deadline` (a now() value) has passed.
+    // Without a deadline it waits for as long as it takes.
+    virtual std::optional<Event> wait_event(std::optional<uint64_t> deadline) = 0;
+    // Shows the changed parts of the screen.
+    virtual void present(const Framebuffer& screen, const Region& dirty) = 0;
+
+    virtual Point cursor_pos() const = 0;
+    virtual void set_cursor_pos(Point p) = 0;
+    virtual void show_cursor(bool visible) = 0;
+
+    // The set of top-level windows changed (created, moved, shown, hidden,
+    // destroyed, retitled). A backend that shows windows on a desktop follows it.
+    virtual void update_top_levels(const std::vector<TopLevel>& windows) { (void)windows; }
+};
+
+// Picks a backend: TOLVANE_BACKEND names one; otherwise x11 when DISPLAY is
+// set and headless when not. Null with a reason when none can run.
+std::unique_ptr<Backend> create_backend(std::string& error);
+
+// The backend of the running process (set once at start by main).
+Backend& current();
+void set_current(std::unique_ptr<Backend> backend);
+bool has_current();
+
+}  // namespace platform::backend

@@ -1,0 +1,29 @@
+// The program's resources as the binary carries them. The resources library
+// (resources/) supplies the table; KERNEL, USER and GDI look entries up here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+enum class ResourceType { string, bitmap, icon };
+
+struct ResourceEntry {
+    ResourceType type;
+    uint16_t id;              // integer id, or 0 when the entry goes by name
+    const char* name;         // upper-case name, or nullptr for an integer id
+    const uint8_t* data;      // strings: the text's bytes; bitmaps: a .bmp file
+                              // without its 14-byte file header; icons: a .ico file
+    size_t size;
+};
+
+// Defined by the resources library.
+std::span<const ResourceEntry> resource_table();
+
+// Looks up by MAKEINTRESOURCE id or by name (letter case ignored).
+const ResourceEntry* find_resource(ResourceType type, const char* id_or_name);
+
+}  // namespace platform
