@@ -19,16 +19,15 @@ namespace platform::backend {
 
 enum class Button { left, right, middle };
 
-// Key events carry a virtual-key code; characters come as their own event,
-// already in Windows-1252, right after the key press that typed them.
+// Key presses carry a virtual-key code and the Windows-1252 character the
+// press types through the keyboard layout (0 when it types none).
 struct Event {
     enum class Type {
         mouse_move,   // pos
         button_down,  // button, pos
         button_up,    // button, pos
-        key_down,     // vk, repeat
+        key_down,     // vk, ch, repeat
         key_up,       // vk
-        character,    // ch
         activate,     // the program regains the desktop's focus
         deactivate,   // the program loses it
         close,        // the desktop asks the program's top window to close (window: which, or 0 for the top one)
