@@ -12,8 +12,9 @@ namespace platform::font {
 // row above the baseline. Each row takes (width + 7) / 8 bytes, the most
 // significant bit the leftmost pixel; rows follow each other with no padding.
 // Draw the bitmap at pen x + x_offset (x_offset may be negative), then move
-// the pen by `advance`. A glyph of width 0 draws nothing (a space, or a
-// control character); characters the font lacks are drawn as a box.
+// the pen by `advance`. A glyph of width 0 draws nothing (a space; control
+// characters also have advance 0). Characters the font lacks already carry a
+// box glyph here, so text drawing needs no special case for them.
 struct Glyph {
     uint8_t width;
     uint16_t advance;
