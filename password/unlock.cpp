@@ -1,0 +1,149 @@
+// The unlock dialog that asks for the saver password before the saver may
+// close, and the notice shown when the password was wrong.
+#include "password/password.h"
+#include "skeleton/skeleton.h"
+
+#define IDD_PASSWORD 107
+#define IDD_ICON 108
+
+static BOOL bInvalidShowing = FALSE;
+static DLGPROC fpInvalidPassword;
+static BOOL bInvalidClosing;
+
+// Centres the dialog on the screen, keeping its size, without repainting.
+static void CentreDialog(HWND hDlg)
+{
+    RECT rc;
+    INT16 x, y;
+
+    GetWindowRect(hDlg, &rc);
+    x = (INT16)((INT16)(GetSystemMetrics(SM_CXSCREEN) / 2) + (INT16)(rc.left - rc.right) / 2);
+    y = (INT16)((INT16)(GetSystemMetrics(SM_CYSCREEN) / 2) + (INT16)(rc.top - rc.bottom) / 2);
+    MoveWindow(hDlg, x, y, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+}
+
+static void InitGetPassword(HWND hDlg)
+{
+    SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, LoadIcon(0, IDI_EXCLAMATION), 0L);
+    SetWindowText(hDlg, szName);
+    CentreDialog(hDlg);
+    PostMessage(GetDlgItem(hDlg, IDD_PASSWORD), EM_LIMITTEXT, PASSWORD_BUFFER - 1, 0L);
+    ShowWindow(hDlg, SW_SHOWNORMAL);
+    EnableMenuItem(GetSystemMenu(hDlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+}
+
+// The stored form of the entry against the one in the file. The stored form
+// is never empty for a non-empty entry, so an empty stored form (no password)
+// lets only the empty entry through.
+static BOOL PasswordMatches(HWND hDlg)
+{
+    char szEntered[PASSWORD_BUFFER];
+    char szStored[PASSWORD_BUFFER];
+    BOOL bMatch;
+
+    GetDlgItemText(hDlg, IDD_PASSWORD, szEntered, sizeof(szEntered));
+    GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof(szStored), szIniFile);
+    ConvertString(szEntered);
+    bMatch = !lstrcmpi(szEntered, szStored);
+    ClearPassword(szEntered, sizeof(szEntered));
+    ClearPassword(szStored, sizeof(szStored));
+    return bMatch;
+}
+
+static void ShowInvalidPassword(HWND hDlg)
+{
+    HINSTANCE hInst = (HINSTANCE)GetWindowWord(hDlg, GWW_HINSTANCE);
+
+    bInvalidShowing = TRUE;
+    fpInvalidPassword = (DLGPROC)MakeProcInstance((FARPROC)DlgInvalidPassword, hInst);
+    if (fpInvalidPassword) {
+        DialogBox(hInst, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg, fpInvalidPassword);
+        FreeProcInstance((FARPROC)fpInvalidPassword);
+    }
+    bInvalidShowing = FALSE;
+}
+
+static void EndGetPassword(HWND hDlg)
+{
+    GetSystemMenu(hDlg, TRUE);
+    EndDialog(hDlg, FALSE);
+}
+
+BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+
+    switch (msg) {
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+        // Answered, so the default deactivation does not run, except while
+        // the notice (which has to take the activation) is up.
+        return !wParam && !bInvalidShowing;
+
+    case WM_INITDIALOG:
+        InitGetPassword(hDlg);
+        return TRUE;
+
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            if (PasswordMatches(hDlg)) {
+                EndDialog(hDlg, TRUE);
+                return TRUE;
+            }
+            // A wrong password is not asked for again in the same dialog.
+            ShowInvalidPassword(hDlg);
+            EndGetPassword(hDlg);
+        } else if (wParam == IDCANCEL) {
+            EndGetPassword(hDlg);
+        }
+        return 0;
+
+    case WM_SYSCOMMAND:
+        switch (wParam) {
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+            return bInvalidShowing ? 0 : (BOOL)hDlg;
+        case SC_CLOSE:
+        case SC_TASKLIST:
+        case SC_HOTKEY:
+            return TRUE;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+BOOL CALLBACK DlgInvalidPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+
+    switch (msg) {
+    case WM_NCACTIVATE:
+        return !wParam && !bInvalidClosing;
+
+    case WM_INITDIALOG:
+        bInvalidClosing = FALSE;
+        SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, LoadIcon(0, IDI_HAND), 0L);
+        ShowWindow(hDlg, SW_SHOWNORMAL);
+        SetWindowText(hDlg, szName);
+        return TRUE;
+
+    case WM_COMMAND:
+        bInvalidClosing = TRUE;
+        EndDialog(hDlg, TRUE);
+        return TRUE;
+
+    case WM_SYSCOMMAND:
+        switch (wParam) {
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+            return (BOOL)hDlg;
+        case SC_TASKLIST:
+        case SC_HOTKEY:
+            return TRUE;
+        }
+        return 0;
+    }
+    return 0;
+}
