@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/verify.h"
 
 namespace platform {
 
@@ -19,7 +20,10 @@ public:
     Rect bounds() const { return {0, 0, m_width, m_height}; }
     uint32_t* row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
     const uint32_t* row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
-    uint32_t pixel(int x, int y) const { return row(y)[x]; }
+    uint32_t pixel(int x, int y) const {
+        PLATFORM_VERIFY(bounds().contains({x, y}));
+        return row(y)[x];
+    }
 
     // Drawing code reports what it touched; the backend takes it when it shows.
     void mark_dirty(const Rect& r) { m_dirty.add(r.intersect(bounds())); }
@@ -35,5 +39,8 @@ private:
 
 // The screen of the running process; its size comes from the backend.
 Framebuffer& screen();
+// Gives the screen its size, all black and all dirty. USER calls it at start
+// with the backend's screen size; a 0 x 0 screen is valid and draws nothing.
+void init_screen(Size size);
 
 }  // namespace platform
