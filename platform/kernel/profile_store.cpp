@@ -1,0 +1,179 @@
+// Where profile files live and how they change on disk: a write is a whole new
+// file beside the old one, fsync'ed and renamed over it under an flock, so no
+// crash leaves a torn file and concurrent writers never lose each other's keys.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "profile.h"
+
+namespace platform {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool fail(const std::string& what, int error) {
+    std::fprintf(stderr, "tolvane: %s: %s\n", what.c_str(), std::strerror(error));
+    return false;
+}
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    // Closes now, so that a late write error is seen.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
+std::string profile_path(const char* name) {
+    if (!name || !*name) return {};
+    if (std::strchr(name, '/')) return name;
+    std::string dir = windows_directory();
+    return dir.empty() ? dir : dir + "/" + name;
+}
+
+std::string parent_directory(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// mkdir -p, giving what it creates mode 0700.
+bool make_directories(const std::string& dir) {
+    for (size_t at = 1; at != std::string::npos;) {
+        at = dir.find('/', at + 1);
+        std::string prefix = dir.substr(0, at);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + prefix, errno);
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return fail("cannot create " + dir, errno);
+    if (!S_ISDIR(st.st_mode)) return fail("cannot create " + dir, ENOTDIR);
+    return true;
+}
+
+// Reads a regular file whole; false with errno set otherwise.
+bool read_whole(const std::string& path, std::string& text, mode_t& mode) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    mode = st.st_mode & 07777;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool write_all(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Puts text in place of path all at once: a unique temporary file beside it
+// (later runs never read such names, so a stale one is harmless), renamed over
+// it once its bytes are on disk, then the directory entry made durable too.
+bool replace_file(const std::string& path, const std::string& text, mode_t mode) {
+    std::string temp = path + ".tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return fail("cannot create a file beside " + path, errno);
+    bool written = ::fchmod(fd.get(), mode) == 0 && write_all(fd.get(), text) && ::fsync(fd.get()) == 0;
+    if (!written || !fd.close() || ::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path, error);
+    }
+    std::string dir = parent_directory(path);
+    Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.get() < 0 || ::fsync(dfd.get()) != 0) return fail("cannot make " + path + " durable", errno);
+    return true;
+}
+
+// A profile file reached through a symbolic link is edited where it lies, so
+// the link survives the rename.
+std::string resolve_link(const std::string& path) {
+    char real[PATH_MAX];
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real)) return real;
+    return path;
+}
+
+}  // namespace
+
+std::string windows_directory() {
+    if (std::string dir = env("TOLVANE_WINDIR"); !dir.empty()) return dir;
+    if (std::string dir = env("XDG_CONFIG_HOME"); !dir.empty()) return dir + "/tolvane";
+    std::string home = env("HOME");
+    if (home.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    return home.empty() ? home : home + "/.config/tolvane";
+}
+
+std::optional<std::string> read_profile(const char* name) {
+    std::string path = profile_path(name);
+    std::string text;
+    mode_t mode;
+    if (path.empty() || !read_whole(path, text, mode)) return std::nullopt;
+    return text;
+}
+
+bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& edit) {
+    std::string path = profile_path(name);
+    if (path.empty()) {
+        std::fprintf(stderr, "tolvane: no profile file to write: %s\n",
+                     name && *name ? "no home directory (set HOME or TOLVANE_WINDIR)" : "no file name");
+        return false;
+    }
+    // Only the Windows directory is ours to create; a path given in full is used as it is.
+    if (!std::strchr(name, '/') && !make_directories(parent_directory(path))) return false;
+    path = resolve_link(path);
+
+    std::string lock_path = path + ".lock";
+    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0) return fail("cannot lock " + lock_path, errno);
+    while (::flock(lock.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return fail("cannot lock " + lock_path, errno);
+
+    std::string text;
+    mode_t mode = 0600;  // a new file: it holds the password's stored form
+    if (!read_whole(path, text, mode) && errno != ENOENT) return fail("cannot read " + path, errno);
+    ProfileFile file(text);
+    if (!edit(file)) return true;
+    return replace_file(path, file.text(), mode);
+}
+
+}  // namespace platform
