@@ -2,6 +2,7 @@
 // the generated bitmap and icon files.
 #include <vector>
 
+#include "embedded.h"
 #include "kernel/resource.h"
 #include "resources.h"
 
@@ -15,6 +16,8 @@ std::span<const ResourceEntry> resource_table() {
             t.push_back({ResourceType::string, s.id, nullptr, reinterpret_cast<const uint8_t*>(s.text),
                          std::char_traits<char>::length(s.text)});
         }
+        t.push_back({ResourceType::bitmap, 0, "LEAVEDIB", resources::leaf_dib, resources::leaf_dib_size});
+        t.push_back({ResourceType::icon, 100, nullptr, resources::tolvane_icon, resources::tolvane_icon_size});
         return t;
     }();
     return table;
