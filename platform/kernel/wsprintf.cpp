@@ -1,5 +1,6 @@
 // wsprintf and wvsprintf: the small printf of the original platform, with its
 // 16-bit integers and its 1024-character limit on the output.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,8 @@ struct Field {
 
 void pad_into(std::string& out, const Field& f, std::string_view sign, std::string_view body) {
     size_t len = sign.size() + body.size();
-    size_t fill = f.width > len ? f.width - len : 0;
+    // Padding past the limit would be cut anyway.
+    size_t fill = std::min(f.width > len ? f.width - len : 0, max_output);
     if (f.left) {
         out.append(sign).append(body).append(fill, ' ');
     } else if (f.zero) {
@@ -48,7 +50,7 @@ std::string format(const char* fmt, va_list args) {
         }
         Field f;
         for (++p; *p == '-' || *p == '0'; ++p) (*p == '-' ? f.left : f.zero) = true;
-        for (; *p >= '0' && *p <= '9'; ++p) f.width = std::min<size_t>(f.width * 10 + (*p - '0'), max_output);
+        for (; *p >= '0' && *p <= '9'; ++p) f.width = std::min<size_t>(f.width * 10 + (*p - '0'), 1u << 30);
         bool is_long = *p == 'l';
         if (is_long) ++p;
         switch (*p) {
