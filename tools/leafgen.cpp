@@ -36,7 +36,7 @@ constexpr double centre_x = 75, centre_y = 101;
 struct Lobe {
     double angle;   // degrees clockwise from straight up
     double length;  // from the centre to the tip, in pixels
-    double width;   // relative width; the whole leaf is scaled by the search
+    double width;   // relative width; the area search scales all of them together
 };
 
 // Tip positions: the top lobe reaches row 3, the upper side lobes columns 1
@@ -336,14 +336,18 @@ Bytes icon_file(const Mask& m) {
     return file;
 }
 
+// Written beside the old file and renamed over it, so a failure keeps the old one.
 void write_file(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::string temporary = path + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f)
-        throw Failure(path + ": cannot write");
+        throw Failure(temporary + ": cannot write");
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok)
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
         throw Failure(path + ": write failed");
+    }
 }
 
 }  // namespace
