@@ -173,16 +173,18 @@ std::optional<std::string> read_value(LPCSTR section, LPCSTR key, LPCSTR file) {
 }
 
 // Names and values that would not read back as written: they would end the
-// line, the section name or the key early.
+// line, the section name or the key early. Says what is wrong, or nullptr.
 const char* unwritable(std::string_view section, const char* key, const char* value) {
     auto breaks_line = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
-    if (breaks_line(section) || section.find(']') != std::string_view::npos) return "section name";
+    if (breaks_line(section) || section.find(']') != std::string_view::npos)
+        return "a section name may not hold ']' or a line break";
     if (key) {
         std::string_view k = trim(key);
-        if (k.empty() || breaks_line(k) || k.find('=') != std::string_view::npos || k[0] == '[' || k[0] == ';')
-            return "key name";
+        if (k.empty()) return "a key name may not be empty";
+        if (breaks_line(k) || k.find('=') != std::string_view::npos || k[0] == '[' || k[0] == ';')
+            return "a key name may not hold '=' or a line break, nor start with '[' or ';'";
     }
-    if (value && breaks_line(value)) return "value";
+    if (value && breaks_line(value)) return "a value may not hold a line break";
     return nullptr;
 }
 
@@ -218,8 +220,7 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCS
     if (!lpszSection) return FALSE;
     std::string_view section = platform::trim(lpszSection);
     if (const char* what = platform::unwritable(section, lpszEntry, lpszString)) {
-        std::fprintf(stderr, "tolvane: %s: cannot write a %s holding a line break, '=', '[', ';' or ']'\n",
-                     lpszFile ? lpszFile : "(no file)", what);
+        std::fprintf(stderr, "tolvane: %s: not written: %s\n", lpszFile ? lpszFile : "(no file)", what);
         return FALSE;
     }
     return platform::update_profile(lpszFile, [&](platform::ProfileFile& file) {

@@ -377,7 +377,8 @@ TEST_F(Profile, AKilledWriterLeavesAWholeFile) {
     std::string text = slurp(file);
     int last = static_cast<int>(GetPrivateProfileInt("s", "n", 0, file.c_str()));
     EXPECT_GE(last, 20);
-    EXPECT_EQ(text, whole(last));
+    EXPECT_TRUE(text == whole(last)) << "the file after the kill is not the whole version " << last << " (" << text.size()
+                                     << " bytes, expected " << whole(last).size() << ")";
 
     // A later run is not disturbed by whatever the killed one left behind.
     EXPECT_TRUE(WritePrivateProfileString("s", "n", "done", file.c_str()));
