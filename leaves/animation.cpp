@@ -41,6 +41,13 @@ INT16 LeafPlace(int t, int nScreen, INT16 nImage)
     return nPos;
 }
 
+// The exact integer form of the scale: (nImage * i) div 32767 equals the
+// truncated nImage * (i / 32767.0) for every i.
+INT16 LeafScale(INT16 nImage, INT16 i)
+{
+    return (INT16)((LONG)nImage * i / RAND_LIMIT);
+}
+
 // Stamps one leaf. The three draws (scale, x, y) are made, and the leaf is
 // counted, even when nothing can be drawn.
 static void MoveImage(HWND hWnd)
@@ -68,8 +75,8 @@ static void MoveImage(HWND hWnd)
         // so thin green parts survive a shrink; SRCPAINT ORs the stamp onto
         // the screen, so the black around the leaf stays transparent.
         SetStretchBltMode(hDC, WHITEONBLACK);
-        StretchBlt(hDC, xPos, yPos, (INT16)((LONG)bm.bmWidth * i / RAND_LIMIT),
-                   (INT16)((LONG)bm.bmHeight * i / RAND_LIMIT), hMemDC, 0, 0, bm.bmWidth, bm.bmHeight, SRCPAINT);
+        StretchBlt(hDC, xPos, yPos, LeafScale(bm.bmWidth, i), LeafScale(bm.bmHeight, i), hMemDC, 0, 0,
+                   bm.bmWidth, bm.bmHeight, SRCPAINT);
         SelectObject(hMemDC, hbmOld);
     }
     DeleteDC(hMemDC);

@@ -14,6 +14,10 @@ int rand(void);
 // for the random value t.
 INT16 LeafPlace(int t, int nScreen, INT16 nImage);
 
+// A leaf side nImage pixels long drawn at the scale i / 32767 (i from 1 to
+// 32767), truncated.
+INT16 LeafScale(INT16 nImage, INT16 i);
+
 }  // namespace leaves
 
 #endif  // TOLVANE_LEAVES_ANIMATION_H
