@@ -50,11 +50,6 @@ Parsed parse(std::string_view line, size_t start) {
     return {Kind::key, trim(t.substr(0, eq)), start + vb, start + vb + value.size()};
 }
 
-Parsed parse_key(std::string_view line, size_t start, std::string_view key) {
-    Parsed p = parse(line, start);
-    return p.kind == Kind::key && ansi_equal_nocase(p.name, key) ? p : Parsed{};
-}
-
 }  // namespace
 
 ProfileFile::ProfileFile(std::string_view text) {
@@ -100,8 +95,10 @@ size_t ProfileFile::section_end(size_t header) const {
 
 size_t ProfileFile::find_key(size_t header, std::string_view key) const {
     if (header == npos) return npos;
-    for (size_t i = header + 1, end = section_end(header); i < end; ++i)
-        if (parse_key(m_lines[i].text, m_lines[i].start, key).kind == Kind::key) return i;
+    for (size_t i = header + 1, end = section_end(header); i < end; ++i) {
+        Parsed p = parse(m_lines[i].text, m_lines[i].start);
+        if (p.kind == Kind::key && ansi_equal_nocase(p.name, key)) return i;
+    }
     return npos;
 }
 
