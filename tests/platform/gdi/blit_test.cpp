@@ -1,0 +1,212 @@
+// BitBlt, StretchBlt and PatBlt: raster operations, stretch modes, format
+// conversions and clipping, on tiny bitmaps checked pixel by pixel.
+#include "gdi_fixture.h"
+
+namespace gdi_test {
+namespace {
+
+const Pixels kDest = {0x000000, 0xFF00FF, 0x00FF00, 0x123456};
+const Pixels kSource = {0xFFFFFF, 0x00FFFF, 0x0F0F0F, 0x000000};
+
+TEST(RasterOps, EachOperationOnTwoByTwo) {
+    struct Case {
+        const char* name;
+        DWORD rop;
+        Pixels expected;
+    } cases[] = {
+        {"SRCCOPY", SRCCOPY, kSource},
+        {"SRCPAINT", SRCPAINT, {0xFFFFFF, 0xFFFFFF, 0x0FFF0F, 0x123456}},
+        {"SRCAND", SRCAND, {0x000000, 0x0000FF, 0x000F00, 0x000000}},
+        {"SRCINVERT", SRCINVERT, {0xFFFFFF, 0xFFFF00, 0x0FF00F, 0x123456}},
+        {"BLACKNESS", BLACKNESS, {K, K, K, K}},
+        {"WHITENESS", WHITENESS, {W, W, W, W}},
+        {"DSTINVERT", DSTINVERT, {0xFFFFFF, 0x00FF00, 0xFF00FF, 0xEDCBA9}},
+        {"PATCOPY", PATCOPY, {0x010203, 0x010203, 0x010203, 0x010203}},
+    };
+    for (const Case& c : cases) {
+        for (bool stretch : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stretch ? " StretchBlt" : " BitBlt"));
+            MemoryDC dst(colour_bitmap(2, 2, kDest));
+            MemoryDC src(colour_bitmap(2, 2, kSource));
+            HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+            HGDIOBJ old = SelectObject(dst.dc, brush);
+            BOOL ok = stretch ? StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 2, 2, c.rop)
+                              : BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, c.rop);
+            EXPECT_TRUE(ok);
+            EXPECT_PIXELS(dst.pixels(), c.expected, 2);
+            SelectObject(dst.dc, old);
+            DeleteObject(brush);
+        }
+    }
+}
+
+TEST(RasterOps, PatBltTakesOnlySourcelessOperations) {
+    MemoryDC dst(colour_bitmap(2, 2, kDest));
+    EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 1, 2, DSTINVERT));
+    EXPECT_PIXELS(dst.pixels(), (Pixels{0xFFFFFF, 0xFF00FF, 0xFF00FF, 0x123456}), 2);
+    EXPECT_FALSE(PatBlt(dst.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 2, dst.dc, 0, 0, 0x00123456));
+    EXPECT_FALSE(PatBlt(0, 0, 0, 2, 2, BLACKNESS));
+    // A negative extent reaches back from the corner.
+    EXPECT_TRUE(PatBlt(dst.dc, 2, 2, -1, -1, BLACKNESS));
+    EXPECT_PIXELS(dst.pixels(), (Pixels{0xFFFFFF, 0xFF00FF, 0xFF00FF, 0x000000}), 2);
+}
+
+// A 4 x 4 source shrunk to 2 x 2: each destination pixel stands for a 2 x 2
+// block, of which COLORONCOLOR keeps the top-left pixel.
+TEST(StretchModes, ShrinkCombinesOrDropsRowsAndColumns) {
+    auto with_row = [](uint32_t ground, uint32_t line, int row) {
+        Pixels p(16, ground);
+        for (int x = 0; x < 4; ++x) p[row * 4 + x] = line;
+        return p;
+    };
+    auto with_column = [](uint32_t ground, uint32_t line, int col) {
+        Pixels p(16, ground);
+        for (int y = 0; y < 4; ++y) p[y * 4 + col] = line;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        Pixels source;
+        Pixels expected;
+    } cases[] = {
+        {"bright row kept by WHITEONBLACK", WHITEONBLACK, with_row(K, G, 1), {G, G, K, K}},
+        {"bright row dropped by BLACKONWHITE", BLACKONWHITE, with_row(K, G, 1), {K, K, K, K}},
+        {"bright row dropped by COLORONCOLOR", COLORONCOLOR, with_row(K, G, 1), {K, K, K, K}},
+        {"sampled row kept by COLORONCOLOR", COLORONCOLOR, with_row(K, G, 2), {K, K, G, G}},
+        {"bright column kept by WHITEONBLACK", WHITEONBLACK, with_column(K, G, 3), {K, G, K, G}},
+        {"dark row kept by BLACKONWHITE", BLACKONWHITE, with_row(W, K, 3), {W, W, K, K}},
+        {"dark row dropped by WHITEONBLACK", WHITEONBLACK, with_row(W, K, 3), {W, W, W, W}},
+        {"colours ORed by WHITEONBLACK", WHITEONBLACK, with_column(R, B, 0), {R | B, R, R | B, R}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDC dst(colour_bitmap(2, 2, {K, K, K, K}));
+        MemoryDC src(colour_bitmap(4, 4, c.source));
+        EXPECT_EQ(SetStretchBltMode(dst.dc, c.mode), BLACKONWHITE);
+        EXPECT_EQ(GetStretchBltMode(dst.dc), c.mode);
+        EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 4, 4, SRCCOPY));
+        EXPECT_PIXELS(dst.pixels(), c.expected, 2);
+    }
+}
+
+// The saver's stamp: SRCPAINT through WHITEONBLACK onto what is there.
+TEST(StretchModes, PaintedShrinkOrsOntoTheDestination) {
+    MemoryDC dst(colour_bitmap(3, 1, {0x800000, 0x800000, 0x800000}));
+    MemoryDC src(colour_bitmap(6, 2, {K, K, K, K, K, K, K, G, K, K, K, K}));
+    SetStretchBltMode(dst.dc, WHITEONBLACK);
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, 6, 2, SRCPAINT));
+    EXPECT_PIXELS(dst.pixels(), (Pixels{0x80FF00, 0x800000, 0x800000}), 3);
+}
+
+TEST(StretchModes, GrowingDuplicatesAndNegativeExtentsMirror) {
+    MemoryDC src(colour_bitmap(2, 2, {R, G, B, W}));
+    {
+        MemoryDC dst(colour_bitmap(4, 4, Pixels(16, K)));
+        EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
+        EXPECT_PIXELS(dst.pixels(), (Pixels{R, R, G, G, R, R, G, G, B, B, W, W, B, B, W, W}), 4);
+    }
+    {
+        // From the corner back: x 1 with width -2 covers columns 0 and 1.
+        MemoryDC dst(colour_bitmap(2, 2, Pixels(4, K)));
+        EXPECT_TRUE(StretchBlt(dst.dc, 1, 0, -2, 2, src.dc, 0, 0, 2, 2, SRCCOPY));
+        EXPECT_PIXELS(dst.pixels(), (Pixels{G, R, W, B}), 2);
+        EXPECT_TRUE(StretchBlt(dst.dc, 0, 1, 2, -2, src.dc, 0, 0, 2, 2, SRCCOPY));
+        EXPECT_PIXELS(dst.pixels(), (Pixels{B, W, R, G}), 2);
+        // Both signs negative: no mirror.
+        EXPECT_TRUE(StretchBlt(dst.dc, 1, 1, -2, -2, src.dc, 1, 1, -2, -2, SRCCOPY));
+        EXPECT_PIXELS(dst.pixels(), (Pixels{R, G, B, W}), 2);
+    }
+}
+
+TEST(StretchModes, ZeroSizesDrawNothing) {
+    MemoryDC src(colour_bitmap(2, 2, {W, W, W, W}));
+    MemoryDC dst(colour_bitmap(2, 2, {K, K, K, K}));
+    int sizes[][4] = {{0, 2, 2, 2}, {2, 0, 2, 2}, {2, 2, 0, 2}, {2, 2, 2, 0}};
+    for (auto& s : sizes) EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, s[0], s[1], src.dc, 0, 0, s[2], s[3], SRCCOPY));
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 0, 2, src.dc, 0, 0, SRCCOPY));
+    EXPECT_PIXELS(dst.pixels(), (Pixels{K, K, K, K}), 2);
+}
+
+TEST(Conversions, MonochromeAndColourMeetThroughTheDcColours) {
+    // Mono to colour: black dots take the text colour, white the background.
+    const uint8_t bits[] = {0x80, 0x00, 0x40, 0x00};  // rows: white black / black white
+    MemoryDC mono(CreateBitmap(2, 2, 1, 1, bits));
+    MemoryDC colour(colour_bitmap(2, 2, Pixels(4, K)));
+    SetTextColor(colour.dc, RGB(255, 0, 0));
+    SetBkColor(colour.dc, RGB(0, 0, 255));
+    EXPECT_TRUE(BitBlt(colour.dc, 0, 0, 2, 2, mono.dc, 0, 0, SRCCOPY));
+    EXPECT_PIXELS(colour.pixels(), (Pixels{B, R, R, B}), 2);
+
+    // Colour to mono: the source's background colour turns white, the rest black.
+    MemoryDC picture(colour_bitmap(2, 2, {G, R, R, G}));
+    SetBkColor(picture.dc, RGB(0, 255, 0));
+    EXPECT_TRUE(BitBlt(mono.dc, 0, 0, 2, 2, picture.dc, 0, 0, SRCCOPY));
+    EXPECT_PIXELS(mono.pixels(), (Pixels{W, K, K, W}), 2);
+}
+
+TEST_F(Screen, ClippedByTheRegionAndTheScreenEdge) {
+    MemoryDC src(colour_bitmap(4, 4, Pixels(16, G)));
+    // Logical (0,0) at screen (2,2); only screen [3,6) x [3,6) may be drawn.
+    HDC clipped = platform::gdi::create_screen_dc({2, 2}, platform::Region({3, 3, 6, 6}));
+    EXPECT_TRUE(BitBlt(clipped, 0, 0, 4, 4, src.dc, 0, 0, SRCCOPY));
+    Pixels expected(64, K);
+    for (int y = 3; y < 6; ++y)
+        for (int x = 3; x < 6; ++x) expected[y * 8 + x] = G;
+    EXPECT_PIXELS(screen_pixels(), expected, 8);
+    EXPECT_EQ(platform::screen().dirty().bounds(), (platform::Rect{3, 3, 6, 6}));
+
+    // Past the bottom-right edge: only the 2 x 2 corner lands.
+    platform::gdi::set_screen_dc(clipped, {6, 6}, platform::Region({0, 0, 100, 100}));
+    MemoryDC red(colour_bitmap(4, 4, Pixels(16, R)));
+    EXPECT_TRUE(StretchBlt(clipped, 0, 0, 4, 4, red.dc, 0, 0, 4, 4, SRCCOPY));
+    for (int y = 6; y < 8; ++y)
+        for (int x = 6; x < 8; ++x) expected[y * 8 + x] = R;
+    EXPECT_PIXELS(screen_pixels(), expected, 8);
+    EXPECT_TRUE(platform::gdi::delete_screen_dc(clipped));
+    EXPECT_FALSE(platform::gdi::delete_screen_dc(clipped));
+}
+
+TEST_F(Screen, SourceIsClippedToItsBitmap) {
+    MemoryDC src(colour_bitmap(2, 2, Pixels(4, W)));
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 4, 4, src.dc, -1, -1, SRCCOPY));
+    Pixels expected(64, K);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x) expected[y * 8 + x] = W;
+    EXPECT_PIXELS(screen_pixels(), expected, 8);
+}
+
+TEST_F(Screen, OverlappingCopyOnTheScreenReadsTheOldPixels) {
+    for (int x = 0; x < 4; ++x) SetPixel(dc, x, 0, RGB(x * 10, 0, 0));
+    EXPECT_TRUE(BitBlt(dc, 1, 0, 4, 1, dc, 0, 0, SRCCOPY));
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(dc, x, 0), RGB(std::max(x - 1, 0) * 10, 0, 0)) << x;
+}
+
+TEST_F(Screen, DirtyRectanglesCoverWhatWasDrawn) {
+    RECT rc = {1, 2, 4, 5};
+    FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetPixel(dc, 7, 7, RGB(1, 1, 1));
+    platform::Region dirty = platform::screen().take_dirty();
+    EXPECT_TRUE(dirty.contains({1, 2}) && dirty.contains({3, 4}) && dirty.contains({7, 7}));
+    EXPECT_FALSE(dirty.contains({0, 0}) || dirty.contains({4, 4}) || dirty.contains({6, 7}));
+    EXPECT_TRUE(platform::screen().dirty().empty());
+}
+
+TEST(EmptyScreen, DrawingOnZeroByZeroIsHarmless) {
+    platform::init_screen({0, 0});
+    HDC dc = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, 640, 480}));
+    MemoryDC src(colour_bitmap(2, 2, Pixels(4, W)));
+    RECT rc = {0, 0, 10, 10};
+    EXPECT_TRUE(FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCPAINT));
+    EXPECT_TRUE(BitBlt(src.dc, 0, 0, 2, 2, dc, 0, 0, SRCCOPY));  // nothing to read: untouched
+    EXPECT_PIXELS(src.pixels(), Pixels(4, W), 2);
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFFFu);
+    EXPECT_TRUE(TextOut(dc, 0, 0, "x", 1));
+    EXPECT_TRUE(platform::screen().dirty().empty());
+    platform::gdi::delete_screen_dc(dc);
+}
+
+}  // namespace
+}  // namespace gdi_test
