@@ -1,0 +1,47 @@
+// Sending parts of the framebuffer to X windows: through a MIT-SHM segment
+// when the server shares our memory, with plain XPutImage otherwise.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "core/geometry.h"
+
+namespace platform {
+class Framebuffer;
+}
+
+namespace platform::x11 {
+
+// True when the visual takes the framebuffer's 0x00RRGGBB words unchanged:
+// TrueColor, depth 24 or 32, 8 bits per channel, 32 bits per pixel.
+bool visual_matches_framebuffer(Display* display, const Visual* visual, int depth);
+
+class ImageSender {
+public:
+    ImageSender(Display* display, Visual* visual, int depth);
+    ~ImageSender();
+    ImageSender(const ImageSender&) = delete;
+    ImageSender& operator=(const ImageSender&) = delete;
+
+    // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
+    void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
+    // Returns once the server has read everything sent, so the shared
+    // segment may be written again.
+    void finish();
+    bool shared() const { return m_shm_image != nullptr; }
+
+private:
+    bool attach_segment(int width, int height);
+    void detach_segment();
+
+    Display* m_display;
+    Visual* m_visual;
+    int m_depth;
+    bool m_shm_usable;
+    XShmSegmentInfo m_segment{};
+    XImage* m_shm_image = nullptr;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,456 @@
+// The X11 backend driven directly on a private Xvfb: what it shows, what it
+// grabs, and the events it makes of the server's input.
+// GoogleTest first: Xlib's None and Bool macros would break its templates.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "backend/x11/x11.h"
+#include "gdi/framebuffer.h"
+#include "xserver.h"
+
+namespace {
+
+using platform::Framebuffer;
+using platform::Point;
+using platform::Rect;
+using platform::Region;
+using platform::backend::Backend;
+using platform::backend::Button;
+using platform::backend::Event;
+using platform::backend::TopLevel;
+using Type = Event::Type;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// A picture where every pixel differs from its neighbours.
+Framebuffer pattern(int width, int height) {
+    Framebuffer fb(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) fb.row(y)[x] = (x * 4u) << 16 | (y * 5u) << 8 | ((x * 7u + y * 3u) & 0xFF);
+    return fb;
+}
+
+std::vector<uint32_t> pixels_of(const Framebuffer& fb, const Rect& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(fb.pixel(x, y));
+    return out;
+}
+
+TopLevel saver_window() {
+    TopLevel w;
+    w.window = 0x10;
+    w.rect = {0, 0, kWidth, kHeight};
+    w.visible = true;
+    w.fullscreen = true;
+    return w;
+}
+
+TopLevel desktop_window(uint16_t hwnd, const Rect& rect, const std::string& caption, uint16_t owner = 0) {
+    TopLevel w;
+    w.window = hwnd;
+    w.rect = rect;
+    w.caption = caption;
+    w.visible = true;
+    w.owner = owner;
+    return w;
+}
+
+class X11Backend : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& server_args = {}) {
+        std::string why;
+        server = x11test::Xvfb::start(kWidth, kHeight, server_args, why);
+        if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
+        x = server->connection();
+        setenv("DISPLAY", server->name().c_str(), 1);
+        unsetenv("XSCREENSAVER_WINDOW");
+    }
+    void SetUp() override { start(); }
+
+    std::unique_ptr<Backend> open_backend() {
+        auto b = platform::x11::create_backend();
+        std::string error;
+        EXPECT_TRUE(b->open(error)) << error;
+        return b;
+    }
+
+    // Events until one satisfies `last` (included), or until 5 s passed.
+    std::vector<Event> events_until(Backend& b, const std::function<bool(const Event&)>& last) {
+        std::vector<Event> got;
+        const uint64_t deadline = b.now() + 5000;
+        while (auto e = b.wait_event(deadline)) {
+            got.push_back(*e);
+            if (last(*e)) break;
+        }
+        return got;
+    }
+
+    // The exit code of the next quit event, or -1 when none comes.
+    int quit_code(Backend& b) {
+        auto got = events_until(b, [](const Event& e) { return e.type == Type::quit; });
+        return !got.empty() && got.back().type == Type::quit ? got.back().exit_code : -1;
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(x11test::run(argv, {"DISPLAY=" + server->name()}), 0);
+    }
+
+    std::vector<uint32_t> root_pixels(const Rect& r) {
+        return x11test::read_pixels(x, DefaultRootWindow(x), r.left, r.top, r.width(), r.height());
+    }
+
+    // The viewable children of the root window.
+    std::vector<Window> mapped_windows() {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> out;
+        XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return out;
+    }
+
+    Window window_named(const std::string& name) {
+        for (Window w : mapped_windows()) {
+            char* text = nullptr;
+            if (XFetchName(x, w, &text) && text) {
+                const bool match = name == text;
+                XFree(text);
+                if (match) return w;
+            }
+        }
+        return None;
+    }
+
+    std::unique_ptr<x11test::Xvfb> server;
+    Display* x = nullptr;
+};
+
+class X11BackendImages : public X11Backend, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) start();
+        else start({"-extension", "MIT-SHM"});
+    }
+};
+
+TEST_P(X11BackendImages, SaverShowsTheFramebufferAndOnlyTheChangedRectangles) {
+    auto b = open_backend();
+    EXPECT_EQ(b->screen_size(), (platform::Size{kWidth, kHeight}));
+    b->update_top_levels({saver_window()});
+    Framebuffer fb = pattern(kWidth, kHeight);
+    b->present(fb, Region(fb.bounds()));
+    EXPECT_EQ(root_pixels(fb.bounds()), pixels_of(fb, fb.bounds()));
+
+    // Change an 8 x 8 square but report only its top-left 4 x 4 as dirty.
+    for (int y = 8; y < 16; ++y)
+        for (int xx = 8; xx < 16; ++xx) fb.row(y)[xx] = 0x00FF00;
+    const Framebuffer before = pattern(kWidth, kHeight);
+    b->present(fb, Region(Rect{8, 8, 12, 12}));
+    const std::vector<uint32_t> shown = root_pixels(fb.bounds());
+    for (int y = 0; y < kHeight; ++y)
+        for (int xx = 0; xx < kWidth; ++xx) {
+            const bool sent = xx >= 8 && xx < 12 && y >= 8 && y < 12;
+            ASSERT_EQ(shown[y * kWidth + xx], sent ? 0x00FF00u : before.pixel(xx, y)) << "at " << xx << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, X11BackendImages, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "shm" : "put_image"; });
+
+TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
+    const Rect all{0, 0, kWidth, kHeight};
+    const std::vector<uint32_t> desktop = root_pixels(all);
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    b->present(pattern(kWidth, kHeight), Region(all));
+    EXPECT_NE(root_pixels(all), desktop);
+
+    Window root = DefaultRootWindow(x);
+    EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), AlreadyGrabbed);
+    EXPECT_EQ(XGrabPointer(x, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+              AlreadyGrabbed);
+    // The saver window is override-redirect, covers the root, and is raised
+    // again over a window mapped later.
+    ASSERT_EQ(mapped_windows().size(), 1u);
+    Window saver = mapped_windows()[0];
+    XWindowAttributes a;
+    XGetWindowAttributes(x, saver, &a);
+    EXPECT_TRUE(a.override_redirect);
+    EXPECT_EQ(a.width, kWidth);
+    EXPECT_EQ(a.height, kHeight);
+    XSetWindowAttributes over{};
+    over.override_redirect = True;
+    Window intruder = XCreateWindow(x, root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    CWOverrideRedirect, &over);
+    XMapRaised(x, intruder);
+    XSync(x, False);
+    b->wait_event(b->now() + 200);
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            b->wait_event(b->now() + 20);
+            return mapped_windows().back() == saver;
+        },
+        5000))
+        << "the saver was not raised over a newly mapped window";
+    XDestroyWindow(x, intruder);
+
+    b->update_top_levels({});
+    XSync(x, False);
+    EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XUngrabKeyboard(x, CurrentTime);
+    EXPECT_TRUE(mapped_windows().empty());
+    EXPECT_EQ(root_pixels(all), desktop);
+}
+
+TEST_F(X11Backend, KeysBecomeVirtualKeysAndWindows1252Characters) {
+    // xdotool types keysyms missing from the keymap on a scratch keycode that
+    // it takes back at once, before a client can look the key up: give them
+    // keys of their own, as a real layout does.
+    ASSERT_EQ(x11test::run({"xmodmap", "-e", "keycode 250 = eacute", "-e", "keycode 251 = EuroSign"},
+                           {"DISPLAY=" + server->name()}),
+              0);
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    struct Case {
+        std::string keys;  // as xdotool names them
+        uint8_t vk;        // of the last key pressed
+        uint8_t ch;
+    };
+    const Case cases[] = {
+        {"a", 'A', 'a'},         {"shift+a", 'A', 'A'},  {"ctrl+a", 'A', 0},     {"alt+s", 'S', 0},
+        {"shift+1", '1', '!'},   {"F5", 0x74, 0},        {"Return", 0x0D, 0},    {"Escape", 0x1B, 0},
+        {"BackSpace", 0x08, 0},  {"Left", 0x25, 0},      {"Delete", 0x2E, 0},    {"space", 0x20, ' '},
+        {"KP_Add", 0x6B, '+'},   {"eacute", 0, 0xE9},    {"EuroSign", 0, 0x80},  {"Tab", 0x09, 0},
+    };
+    for (const Case& c : cases) {
+        xdotool({"key", c.keys});
+        std::vector<Event> got = events_until(*b, [](const Event& e) { return e.type == Type::key_up; });
+        std::vector<Event> downs;
+        for (const Event& e : got)
+            if (e.type == Type::key_down) downs.push_back(e);
+        ASSERT_FALSE(downs.empty()) << c.keys;
+        const Event& last = downs.back();
+        EXPECT_EQ(last.vk, c.vk) << c.keys;
+        EXPECT_EQ(last.ch, c.ch) << c.keys;
+        EXPECT_FALSE(last.repeat) << c.keys;
+        // Let the modifiers' releases pass.
+        while (b->wait_event(b->now() + 50)) {
+        }
+    }
+}
+
+TEST_F(X11Backend, PointerEventsAreInScreenCoordinatesAndWarpsAreNotEchoed) {
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    xdotool({"mousemove", "10", "20"});
+    auto got = events_until(*b, [](const Event& e) { return e.type == Type::mouse_move; });
+    ASSERT_EQ(got.back().type, Type::mouse_move);
+    EXPECT_EQ(got.back().pos, (Point{10, 20}));
+    EXPECT_EQ(b->cursor_pos(), (Point{10, 20}));
+
+    struct Case {
+        std::string button;
+        Button expected;
+    };
+    for (const Case& c : {Case{"1", Button::left}, Case{"2", Button::middle}, Case{"3", Button::right}}) {
+        xdotool({"click", c.button});
+        got = events_until(*b, [](const Event& e) { return e.type == Type::button_up; });
+        ASSERT_GE(got.size(), 2u) << "button " << c.button;
+        EXPECT_EQ(got[got.size() - 2].type, Type::button_down);
+        EXPECT_EQ(got.back().button, c.expected) << "button " << c.button;
+        EXPECT_EQ(got.back().pos, (Point{10, 20}));
+    }
+
+    b->set_cursor_pos({5, 6});
+    EXPECT_EQ(b->cursor_pos(), (Point{5, 6}));
+    xdotool({"mousemove", "30", "31"});
+    got = events_until(*b, [](const Event& e) { return e.type == Type::mouse_move; });
+    ASSERT_EQ(got.size(), 1u) << "the warp to 5,6 came back as a move";
+    EXPECT_EQ(got[0].pos, (Point{30, 31}));
+}
+
+TEST_F(X11Backend, SignalsEndTheRun) {
+    struct Case {
+        int signo;
+        bool saver;
+        int exit_code;
+    };
+    for (const Case& c : {Case{SIGTERM, true, 0}, Case{SIGINT, true, 0}, Case{SIGTERM, false, 128 + SIGTERM}}) {
+        auto b = open_backend();
+        if (c.saver) b->update_top_levels({saver_window()});
+        raise(c.signo);
+        EXPECT_EQ(quit_code(*b), c.exit_code) << "signal " << c.signo;
+    }
+}
+
+TEST_F(X11Backend, SaverThatCannotGrabTheKeyboardEndsWithStatus3) {
+    ASSERT_EQ(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(x, False);
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    EXPECT_TRUE(mapped_windows().empty()) << "a saver without the keyboard stayed on the screen";
+    EXPECT_EQ(quit_code(*b), 3);
+}
+
+TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
+    auto b = open_backend();
+    TopLevel dialog = desktop_window(0x20, {4, 6, 40, 30}, "Tolvane \xE9t\xE9 \x80");
+    TopLevel owned = desktop_window(0x21, {10, 12, 30, 24}, "Change Password", dialog.window);
+    TopLevel hidden = desktop_window(0x22, {0, 0, 8, 8}, "Hidden");
+    hidden.visible = false;
+    b->update_top_levels({dialog, owned, hidden});
+    XSync(x, False);
+
+    const Window main = window_named(dialog.caption);
+    const Window child = window_named(owned.caption);
+    ASSERT_NE(main, None);
+    ASSERT_NE(child, None);
+    EXPECT_EQ(window_named("Hidden"), None);
+    EXPECT_EQ(mapped_windows().back(), child) << "the owned window is not above its owner";
+
+    Window transient = None;
+    EXPECT_TRUE(XGetTransientForHint(x, child, &transient));
+    EXPECT_EQ(transient, main);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, main, XInternAtom(x, "_NET_WM_NAME", False), 0, 64, False,
+                       XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Tolvane \xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
+    XFree(data);
+    Atom* protocols = nullptr;
+    int n = 0;
+    ASSERT_TRUE(XGetWMProtocols(x, main, &protocols, &n));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(protocols[0], XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XFree(protocols);
+
+    // Each window shows its own rectangle of our screen.
+    Framebuffer fb = pattern(kWidth, kHeight);
+    b->present(fb, Region(fb.bounds()));
+    EXPECT_EQ(x11test::read_pixels(x, child, 0, 0, 20, 12), pixels_of(fb, owned.rect));
+    XWindowAttributes a;
+    XGetWindowAttributes(x, main, &a);
+    EXPECT_EQ((Rect::from_size(a.x, a.y, a.width, a.height)), dialog.rect);
+
+    // The desktop's close button and moves come back as events.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = child;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XSendEvent(x, child, False, NoEventMask, &close);
+    XMoveWindow(x, main, 14, 9);
+    XSync(x, False);
+    auto got = events_until(*b, [](const Event& e) { return e.type == Type::moved; });
+    bool closed = false;
+    for (const Event& e : got) closed = closed || (e.type == Type::close && e.window == owned.window);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(got.back().type, Type::moved);
+    EXPECT_EQ(got.back().window, dialog.window);
+    EXPECT_EQ(got.back().pos, (Point{14, 9}));
+
+    // USER follows the move; the window stays where the desktop put it, and
+    // the closed window goes.
+    dialog.rect = Rect::from_size(14, 9, 36, 24);
+    b->update_top_levels({dialog});
+    XSync(x, False);
+    XGetWindowAttributes(x, main, &a);
+    EXPECT_EQ((Point{a.x, a.y}), (Point{14, 9}));
+    EXPECT_EQ(window_named(owned.caption), None);
+}
+
+TEST_F(X11Backend, FocusLeavingAndComingBackIsDeactivateAndActivate) {
+    auto b = open_backend();
+    b->update_top_levels({desktop_window(0x20, {4, 6, 40, 30}, "Dialog")});
+    XSync(x, False);
+    const Window main = window_named("Dialog");
+    ASSERT_NE(main, None);
+    struct Step {
+        Window focus;
+        std::optional<Type> expected;
+    };
+    for (const Step& s : {Step{main, std::nullopt}, Step{DefaultRootWindow(x), Type::deactivate},
+                          Step{main, Type::activate}}) {
+        XSetInputFocus(x, s.focus, RevertToNone, CurrentTime);
+        XSync(x, False);
+        std::optional<Type> seen;
+        while (auto e = b->wait_event(b->now() + 300))
+            if (e->type == Type::activate || e->type == Type::deactivate) seen = e->type;
+        EXPECT_EQ(seen, s.expected);
+    }
+}
+
+TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
+    Window root = DefaultRootWindow(x);
+    Window host = XCreateSimpleWindow(x, root, 3, 4, 40, 30, 0, 0, 0);
+    XMapWindow(x, host);
+    XSync(x, False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", host);
+    setenv("XSCREENSAVER_WINDOW", id, 1);
+    auto b = open_backend();
+    EXPECT_EQ(b->screen_size(), (platform::Size{40, 30}));
+    TopLevel w = saver_window();
+    w.rect = {0, 0, 40, 30};
+    b->update_top_levels({w});
+    Framebuffer fb = pattern(40, 30);
+    b->present(fb, Region(fb.bounds()));
+    EXPECT_EQ(x11test::read_pixels(x, host, 0, 0, 40, 30), pixels_of(fb, fb.bounds()));
+    EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XUngrabKeyboard(x, CurrentTime);
+
+    XResizeWindow(x, host, 50, 20);
+    XSync(x, False);
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            b->wait_event(b->now() + 20);
+            return b->screen_size() == platform::Size{50, 20};
+        },
+        5000));
+    XDestroyWindow(x, host);
+    XSync(x, False);
+    EXPECT_EQ(quit_code(*b), 0);
+}
+
+TEST_F(X11Backend, OpenFailsWithAClearReason) {
+    struct Case {
+        std::string display;
+        std::string hosted;
+        std::string error;
+    };
+    const Case cases[] = {
+        {":9973", "", "cannot open display \":9973\""},
+        {server->name(), "zz", "XSCREENSAVER_WINDOW is not a window of this display: \"zz\""},
+        {server->name(), "0x0", "XSCREENSAVER_WINDOW is not a window of this display: \"0x0\""},
+        {server->name(), "0x7ffffff", "XSCREENSAVER_WINDOW is not a window of this display: \"0x7ffffff\""},
+    };
+    for (const Case& c : cases) {
+        setenv("DISPLAY", c.display.c_str(), 1);
+        setenv("XSCREENSAVER_WINDOW", c.hosted.c_str(), 1);
+        auto b = platform::x11::create_backend();
+        std::string error;
+        EXPECT_FALSE(b->open(error)) << c.display << " " << c.hosted;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// What the X11 tests share: a private Xvfb on a free display number, child
+// processes with bounded waits, and reading pixels back from the server.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x11test {
+
+class Xvfb {
+public:
+    // Starts a server of width x height at depth 24 with `extra` arguments;
+    // null with the reason when Xvfb cannot start.
+    static std::unique_ptr<Xvfb> start(int width, int height, const std::vector<std::string>& extra,
+                                       std::string& why);
+    ~Xvfb();
+    const std::string& name() const { return m_name; }
+    Display* connection() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+// A child process; killed and reaped when it goes out of scope.
+class Child {
+public:
+    // Runs argv with the test's environment plus `env` ("NAME=value"; an
+    // empty value removes NAME). Standard error is kept for stderr_text().
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // The exit status (128 + signal when killed), or nothing after timeout_ms.
+    std::optional<int> wait_exit(int timeout_ms);
+    bool running();
+    std::string stderr_text() const;
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    std::string m_stderr_path;
+};
+
+// Runs a command to its end (at most timeout_ms); its exit status, or -1.
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeout_ms = 10000);
+// Runs a command and returns its standard output.
+std::string output_of(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      int timeout_ms = 10000);
+
+// Polls `done` every 20 ms for at most timeout_ms.
+bool wait_until(const std::function<bool()>& done, int timeout_ms);
+
+// The pixels of a drawable's rectangle as 0x00RRGGBB, row by row.
+std::vector<uint32_t> read_pixels(Display* display, Drawable d, int x, int y, int width, int height);
+
+}  // namespace x11test
