@@ -1,0 +1,49 @@
+// The control classes' procedures and what they share: per-window state,
+// the dialog colours, and drawing in the dialog font.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "core/geometry.h"
+
+namespace platform::user {
+
+LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK menu_popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK help_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// The state each control keeps, keyed by its window, dropped at WM_NCDESTROY.
+template <class T>
+class ControlStates {
+public:
+    T& of(HWND hwnd) { return m_states[hwnd]; }
+    void drop(HWND hwnd) { m_states.erase(hwnd); }
+
+private:
+    std::map<HWND, T> m_states;
+};
+
+// The low four bits of a control's style: its kind (BS_..., SS_...).
+UINT control_kind(HWND hwnd);
+
+// Sends WM_COMMAND with a control's notification to its parent.
+void notify_parent(HWND control, WORD code);
+
+// Painting helpers, in the DC's coordinates.
+void fill(HDC hdc, const Rect& r, int sys_colour);
+void frame(HDC hdc, const Rect& r, int sys_colour);
+// Selects `font` (the dialog font when 0) and the text colour for the control's
+// enabled state, with a transparent background.
+void prepare_text(HDC hdc, HFONT font, bool enabled);
+RECT to_rect(const Rect& r);
+// The size DrawText gives `text` in the dialog font (DT_CALCRECT); with
+// DT_WORDBREAK, lines are broken to fit `width`.
+Size measure_text(const std::string& text, UINT format, int width = 0);
+Rect from_rect(const RECT& r);
+
+}  // namespace platform::user

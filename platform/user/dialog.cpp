@@ -1,0 +1,292 @@
+// The dialog manager: modal dialogs made from templates, DefDlgProc, and the
+// dialog's side of the focus (saved across activation, the default button).
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "core/faults.h"
+#include "gdi/font.h"
+#include "user/dialog.h"
+#include "user/menu.h"
+#include "user/system.h"
+
+namespace platform::user {
+
+namespace {
+
+struct DialogState {
+    DLGPROC proc = nullptr;
+    HFONT font = 0;
+    WORD def_id = IDOK;
+    HWND saved_focus = 0;  // the control to give the focus back to on activation
+    bool ended = false;
+    int result = 0;
+};
+
+std::map<HWND, DialogState>& dialogs() {
+    static std::map<HWND, DialogState> table;
+    return table;
+}
+
+DialogState* dialog_state(HWND hwnd) {
+    auto it = dialogs().find(hwnd);
+    return it == dialogs().end() ? nullptr : &it->second;
+}
+
+// The procedure of the dialog being created: DefDlgProc attaches it at WM_NCCREATE.
+DLGPROC g_creating_proc = nullptr;
+
+bool is_push_button(HWND hwnd) {
+    return (dialog_code(hwnd) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// The heavy border goes on the focused push button, else on the default one.
+void update_default_border(HWND dlg, HWND focus) {
+    DialogState* d = dialog_state(dlg);
+    if (!d) return;
+    HWND heavy = focus && is_push_button(focus) ? focus : GetDlgItem(dlg, static_cast<INT16>(d->def_id));
+    for (HWND c : dialog_controls(dlg)) {
+        UINT code = dialog_code(c);
+        if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
+        bool is_default = (code & DLGC_DEFPUSHBUTTON) != 0;
+        if (is_default != (c == heavy)) SendMessage(c, BM_SETSTYLE, c == heavy ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+}
+
+HWND focused_control(HWND dlg) {
+    HWND focus = GetFocus();
+    return focus && IsChild(dlg, focus) ? focus : 0;
+}
+
+void restore_focus(HWND dlg, DialogState& d) {
+    HWND target = d.saved_focus && IsChild(dlg, d.saved_focus) ? d.saved_focus : GetNextDlgTabItem(dlg, 0, FALSE);
+    if (target) SetFocus(target);
+}
+
+// Messages whose BOOL from the dialog procedure is itself the result.
+bool bool_is_result(UINT msg) { return msg == WM_INITDIALOG || msg == WM_CTLCOLOR; }
+
+LRESULT default_dialog_processing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    DialogState* d = dialog_state(dlg);
+    if (!d) return DefWindowProc(dlg, msg, wp, lp);
+    switch (msg) {
+    case WM_SETFONT: d->font = wp; return 0;
+    case WM_GETFONT: return d->font;
+    case DM_GETDEFID: return MAKELRESULT(d->def_id, DC_HASDEFID);
+    case DM_SETDEFID:
+        d->def_id = wp;
+        update_default_border(dlg, focused_control(dlg));
+        return TRUE;
+    case WM_NEXTDLGCTL: {
+        HWND target = LOWORD(lp) ? static_cast<HWND>(wp) : GetNextDlgTabItem(dlg, focused_control(dlg), wp != 0);
+        if (target && IsChild(dlg, target)) set_dialog_focus(target);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (wp != WA_INACTIVE) {
+            restore_focus(dlg, *d);
+        } else if (HWND focus = focused_control(dlg)) {
+            d->saved_focus = focus;
+        }
+        return 0;
+    case WM_SETFOCUS: restore_focus(dlg, *d); return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) == SC_CLOSE) {
+            if (system_menu_allows(dlg, SC_CLOSE)) SendMessage(dlg, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_CLOSE: {
+        // Close is Cancel, unless a Cancel button is there and disabled.
+        HWND cancel = GetDlgItem(dlg, IDCANCEL);
+        if (!cancel || IsWindowEnabled(cancel)) SendMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel, BN_CLICKED));
+        return 0;
+    }
+    case WM_NCDESTROY:
+        forget_system_menu(dlg);
+        dialogs().erase(dlg);
+        break;
+    }
+    return DefWindowProc(dlg, msg, wp, lp);
+}
+
+HWND top_level(HWND hwnd) {
+    while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
+// Creates the dialog window and its controls; 0 when any of them fails.
+HWND create_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC proc) {
+    Rect r = dialog_units_to_pixels(Rect::from_size(t.x, t.y, t.cx, t.cy));
+    if (owner && !(t.style & DS_ABSALIGN)) {
+        POINT origin{0, 0};
+        ClientToScreen(owner, &origin);
+        r = r.offset(origin.x, origin.y);
+    }
+    g_creating_proc = proc;
+    DWORD exstyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
+    HWND dlg = CreateWindowEx(exstyle, kDialogClass, t.caption, t.style & ~WS_VISIBLE, r.left, r.top, r.width(),
+                              r.height(), owner, 0, hinst, nullptr);
+    g_creating_proc = nullptr;
+    if (!dlg) return 0;
+    if (!is_dialog(dlg)) dialogs()[dlg].proc = proc;
+
+    place_client(dlg, r);
+
+    HFONT font = dialog_font();
+    SendMessage(dlg, WM_SETFONT, font, FALSE);
+    for (const DialogItem& item : t.items) {
+        Rect ir = dialog_units_to_pixels(Rect::from_size(item.x, item.y, item.cx, item.cy));
+        HWND ctl = CreateWindowEx(0, item.cls, item.text, item.style | WS_CHILD | WS_VISIBLE, ir.left, ir.top,
+                                  ir.width(), ir.height(), dlg, static_cast<HMENU>(item.id), hinst, nullptr);
+        if (!ctl) {
+            DestroyWindow(dlg);
+            return 0;
+        }
+        SendMessage(ctl, WM_SETFONT, font, FALSE);
+    }
+    if (DialogState* d = dialog_state(dlg)) {
+        for (HWND c : dialog_controls(dlg))
+            if (dialog_code(c) & DLGC_DEFPUSHBUTTON) {
+                d->def_id = static_cast<WORD>(GetDlgCtrlID(c));
+                break;
+            }
+    }
+    return dlg;
+}
+
+bool dialog_done(HWND dlg) {
+    DialogState* d = dialog_state(dlg);
+    return !d || d->ended;
+}
+
+}  // namespace
+
+bool is_dialog(HWND hwnd) { return dialog_state(hwnd) != nullptr; }
+
+void place_client(HWND hwnd, const Rect& client) {
+    RECT wr, cr;
+    GetWindowRect(hwnd, &wr);
+    GetClientRect(hwnd, &cr);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    int left = origin.x - wr.left, top = origin.y - wr.top;
+    int right = (wr.right - wr.left) - left - cr.right, bottom = (wr.bottom - wr.top) - top - cr.bottom;
+    MoveWindow(hwnd, client.left - left, client.top - top, client.width() + left + right,
+               client.height() + top + bottom, FALSE);
+}
+
+HFONT dialog_font() { return GetStockObject(SYSTEM_FONT); }
+
+Size dialog_base_units() {
+    const font::Face& face = font::bold();
+    return {face.average_width, face.height};
+}
+
+Rect dialog_units_to_pixels(const Rect& r) {
+    Size base = dialog_base_units();
+    auto x = [&](int v) { return v * base.width / 4; };
+    auto y = [&](int v) { return v * base.height / 8; };
+    return {x(r.left), y(r.top), x(r.right), y(r.bottom)};
+}
+
+void control_got_focus(HWND control) {
+    HWND dlg = GetParent(control);
+    DialogState* d = dialog_state(dlg);
+    if (!d) return;
+    d->saved_focus = control;
+    update_default_border(dlg, control);
+}
+
+void set_dialog_focus(HWND control) {
+    if (dialog_code(control) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    SetFocus(control);
+}
+
+int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC proc, LPARAM param) {
+    if (fault_injected("DialogBox")) return -1;
+    if (owner && !IsWindow(owner)) return -1;
+    owner = top_level(owner);
+    HWND dlg = create_dialog(t, hinst, owner, proc);
+    if (!dlg) return -1;
+
+    HWND first = GetNextDlgTabItem(dlg, 0, FALSE);
+    if (SendMessage(dlg, WM_INITDIALOG, first, param) && first && IsWindow(first)) {
+        set_dialog_focus(first);
+        if (DialogState* d = dialog_state(dlg)) d->saved_focus = first;
+    }
+    bool owner_was_enabled = owner && IsWindowEnabled(owner);
+    if (owner_was_enabled) EnableWindow(owner, FALSE);
+    // A modal dialog is shown whatever its template says, unless it ended already.
+    if (!dialog_done(dlg) && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
+
+    modal_loop(
+        MSGF_DIALOGBOX, [&] { return dialog_done(dlg); },
+        [&](MSG& msg) { return IsDialogMessage(dlg, &msg) != 0; });
+
+    DialogState* d = dialog_state(dlg);
+    int result = d && d->ended ? d->result : 0;
+    // The owner comes back before the dialog goes, so the focus returns to it.
+    if (owner_was_enabled) EnableWindow(owner, TRUE);
+    if (owner && IsWindow(owner) && IsWindowVisible(owner)) SetActiveWindow(owner);
+    if (IsWindow(dlg)) DestroyWindow(dlg);
+    return result;
+}
+
+const DialogTemplate* find_dialog_template(LPCSTR id) {
+    if (!id) return nullptr;
+    long n = 0;
+    if (IS_INTRESOURCE(id)) {
+        n = static_cast<WORD>(reinterpret_cast<uintptr_t>(id));
+    } else {
+        if (id[0] != '#') return nullptr;
+        char* end = nullptr;
+        n = std::strtol(id + 1, &end, 10);
+        if (end == id + 1 || *end) return nullptr;
+    }
+    for (const DialogTemplate& t : dialog_templates())
+        if (t.id == n) return &t;
+    return nullptr;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
+    return DialogBoxParam(hinst, lpszDlgTemp, hwndOwner, dlgprc, 0);
+}
+
+int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
+    const DialogTemplate* t = find_dialog_template(lpszDlgTemp);
+    if (!t) return -1;
+    return run_modal_dialog(*t, hinst, hwndOwner, dlgprc, lParamInit);
+}
+
+void WINAPI EndDialog(HWND hwndDlg, int nResult) {
+    platform::user::DialogState* d = platform::user::dialog_state(hwndDlg);
+    if (!d) return;
+    d->ended = true;
+    d->result = nResult;
+}
+
+LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!IsWindow(hwndDlg)) return 0;
+    if (uMsg == WM_NCCREATE && !is_dialog(hwndDlg)) {
+        platform::user::dialogs()[hwndDlg].proc = platform::user::g_creating_proc;
+        platform::user::g_creating_proc = nullptr;
+    }
+    platform::user::DialogState* d = platform::user::dialog_state(hwndDlg);
+    if (d && d->proc) {
+        SetWindowLong(hwndDlg, DWL_MSGRESULT, 0);
+        if (BOOL handled = d->proc(hwndDlg, uMsg, wParam, lParam))
+            return platform::user::bool_is_result(uMsg) ? handled : GetWindowLong(hwndDlg, DWL_MSGRESULT);
+    }
+    return platform::user::default_dialog_processing(hwndDlg, uMsg, wParam, lParam);
+}
+
+void WINAPI MapDialogRect(HWND hwndDlg, LPRECT lprc) {
+    if (!lprc || !IsWindow(hwndDlg)) return;
+    platform::Rect r = dialog_units_to_pixels({lprc->left, lprc->top, lprc->right, lprc->bottom});
+    SetRect(lprc, r.left, r.top, r.right, r.bottom);
+}
