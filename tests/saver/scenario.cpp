@@ -11,12 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "password/password.h"
 
 extern char** environ;
 
@@ -29,7 +35,7 @@ namespace {
 constexpr int hang_limit_ms = 60000;
 
 std::vector<std::string> child_environment(const std::string& screen, const std::string& windir,
-                                           const std::string& script, const std::string& faults) {
+                                           const std::string& script, const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
@@ -41,7 +47,7 @@ std::vector<std::string> child_environment(const std::string& screen, const std:
     env.push_back("TOLVANE_SCREEN=" + screen);
     env.push_back("TOLVANE_WINDIR=" + windir);
     env.push_back("TOLVANE_SCRIPT=" + script);
-    if (!faults.empty()) env.push_back("TOLVANE_FAULTS=" + faults);
+    env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
@@ -109,21 +115,28 @@ void write_file(const std::string& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-Run::Run(std::string screen) : m_screen(std::move(screen)), m_windir(m_dir.file("windir")) {
+std::string protected_ini(const std::string& password, const std::string& flag) {
+    char stored[PASSWORD_BUFFER] = {};
+    password.copy(stored, sizeof stored - 1);
+    ConvertString(stored);
+    return "[Tolvane.Drune]\nPWProtected=" + flag + "\n[Tolvane]\nPassword=" + stored + "\n";
+}
+
+Program::Program(std::string screen) : m_screen(std::move(screen)), m_windir(m_dir.file("windir")) {
     std::filesystem::create_directory(m_windir);
 }
 
-void Run::write_ini(const std::string& text) const { write_file(m_windir + "/control.ini", text); }
+void Program::write_ini(const std::string& text) const { write_file(m_windir + "/control.ini", text); }
 
-std::string Run::ini() const { return read_file(m_windir + "/control.ini"); }
+std::string Program::ini() const { return read_file(m_windir + "/control.ini"); }
 
-bool Run::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+bool Program::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
-std::string Run::text(const std::string& name) const { return read_file(file(name)); }
+std::string Program::text(const std::string& name) const { return read_file(file(name)); }
 
-Result Run::run(const std::string& args, const std::string& script) const { return finish(start(args, script)); }
+Result Program::run(const std::string& args, const std::string& script) const { return finish(start(args, script)); }
 
-int Run::start(const std::string& args, const std::string& script, const std::string& name) const {
+int Program::start(const std::string& args, const std::string& script, const std::string& name) const {
     std::string script_path = file(name + ".script");
     write_file(script_path, script);
 
@@ -143,7 +156,7 @@ int Run::start(const std::string& args, const std::string& script, const std::st
 
     std::vector<std::string> argv_strings{TOLVANE_BINARY};
     if (!args.empty()) argv_strings.push_back(args);
-    std::vector<std::string> env_strings = child_environment(m_screen, m_windir, script_path, m_faults);
+    std::vector<std::string> env_strings = child_environment(m_screen, m_windir, script_path, m_env);
     auto argv = pointers(argv_strings);
     auto envp = pointers(env_strings);
 
@@ -159,7 +172,7 @@ int Run::start(const std::string& args, const std::string& script, const std::st
     return pid;
 }
 
-Result Run::finish(int pid) const {
+Result Program::finish(int pid) const {
     int fd = -1;
     for (auto it = m_running.begin(); it != m_running.end(); ++it)
         if (it->first == pid) {
@@ -190,7 +203,34 @@ Result Run::finish(int pid) const {
     return result;
 }
 
-Image Run::shot(const std::string& name) const {
+void Program::make_fifo(const std::string& name) const {
+    if (mkfifo(file(name).c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + name);
+}
+
+// Opened without blocking, so a program that never gets to its dump cannot
+// hang the test: the wait for the text is bounded like a run.
+std::string Program::read_fifo(const std::string& name) const {
+    int fd = open(file(name).c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) throw std::runtime_error("cannot open the pipe " + name);
+    std::string text;
+    char buffer[4096];
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_limit_ms);
+    while (std::chrono::steady_clock::now() < give_up) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        // End of file before any text only means no writer has come yet.
+        if (n == 0 && !text.empty()) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) == 0 || n == 0) usleep(2000);
+    }
+    close(fd);
+    return text;
+}
+
+Image Program::shot(const std::string& name) const {
     Image image;
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -206,15 +246,64 @@ Image Run::shot(const std::string& name) const {
     return image;
 }
 
-std::vector<std::string> dump_lines(const std::string& dump, const std::vector<std::string>& words) {
-    std::vector<std::string> lines;
+std::vector<Window> parse_dump(const std::string& dump) {
+    std::vector<Window> windows;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);) {
-        bool all = true;
-        for (const auto& w : words) all = all && line.find(w) != std::string::npos;
-        if (all) lines.push_back(line);
+        Window w;
+        size_t p = line.find_first_not_of(' ');
+        if (p == std::string::npos) continue;
+        w.depth = static_cast<int>(p / 2);
+        size_t space = line.find(' ', p);
+        w.cls = line.substr(p, space - p);
+        p = space + 1;
+        if (line[p] == '"') {
+            for (++p; p < line.size() && line[p] != '"'; ++p) {
+                if (line[p] == '\\' && p + 1 < line.size()) {
+                    ++p;
+                    w.text += line[p] == 'n' ? '\n' : line[p];
+                } else {
+                    w.text += line[p];
+                }
+            }
+            ++p;
+        } else {
+            size_t end = line.find('>', p);
+            w.text = line.substr(p, end + 1 - p);
+            p = end + 1;
+        }
+        std::string rest = line.substr(p);
+        int enabled = 0, visible = 0, focus = 0, active = 0, def = 0;
+        std::sscanf(rest.c_str(), " (%d,%d)-(%d,%d) style=%X exstyle=%X enabled=%d visible=%d focus=%d active=%d",
+                    &w.left, &w.top, &w.right, &w.bottom, &w.style, &w.exstyle, &enabled, &visible, &focus, &active);
+        if (size_t c = rest.find(" checked="); c != std::string::npos)
+            std::sscanf(rest.c_str() + c, " checked=%d default=%d", &w.checked, &def);
+        w.enabled = enabled, w.visible = visible, w.focus = focus, w.active = active, w.is_default = def;
+        windows.push_back(w);
     }
-    return lines;
+    return windows;
+}
+
+Window find_window(const std::vector<Window>& windows, const std::string& cls, const std::string& text) {
+    for (const Window& w : windows)
+        if (strcasecmp(w.cls.c_str(), cls.c_str()) == 0 && w.text == text) return w;
+    return {};
+}
+
+std::vector<Window> children_of(const std::vector<Window>& windows, const std::string& caption) {
+    std::vector<Window> children;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].depth != 0 || windows[i].text != caption) continue;
+        for (size_t j = i + 1; j < windows.size() && windows[j].depth > 0; ++j) children.push_back(windows[j]);
+        break;
+    }
+    return children;
+}
+
+int count_windows(const std::vector<Window>& windows, const std::string& cls, const std::string& text) {
+    int n = 0;
+    for (const Window& w : windows) n += strcasecmp(w.cls.c_str(), cls.c_str()) == 0 && w.text == text ? 1 : 0;
+    return n;
 }
 
 }  // namespace scenario

@@ -51,10 +51,10 @@ private:
     std::string m_path;
 };
 
-class Run {
+class Program {
 public:
     // The screen size, e.g. "640x480".
-    explicit Run(std::string screen = "640x480");
+    explicit Program(std::string screen = "640x480");
 
     // The Windows directory where control.ini lives (a subdirectory of the
     // run's own directory, where scripts, dumps and shots go).
@@ -63,7 +63,8 @@ public:
 
     void write_ini(const std::string& text) const;
     std::string ini() const;  // empty when there is no file
-    void set_fault(const std::string& calls) { m_faults = calls; }
+    // An extra variable for the child, e.g. TOLVANE_FAULTS.
+    void set_env(const std::string& name, const std::string& value) { m_env.push_back(name + "=" + value); }
     void set_windir(const std::string& dir) { m_windir = dir; }
 
     // Runs tolvane with `args` (the command line after the program name)
@@ -74,6 +75,11 @@ public:
     int start(const std::string& args, const std::string& script, const std::string& name = "script") const;
     Result finish(int pid) const;
 
+    // A named pipe in the run's directory: a `dump` to it holds the program
+    // until read_fifo() takes the text, which lets a test act mid-run.
+    void make_fifo(const std::string& name) const;
+    std::string read_fifo(const std::string& name) const;
+
     std::string text(const std::string& name) const;  // a dump; empty when missing
     Image shot(const std::string& name) const;        // a PNG; empty when missing
     bool exists(const std::string& name) const;
@@ -81,13 +87,34 @@ public:
 private:
     TempDir m_dir;
     std::string m_screen;
-    std::string m_faults;
+    std::vector<std::string> m_env;
     std::string m_windir;
     mutable std::vector<std::pair<int, int>> m_running;  // pid, stderr pipe
 };
 
-// The lines of a window-tree dump that contain every one of `words`.
-std::vector<std::string> dump_lines(const std::string& dump, const std::vector<std::string>& words);
+// One line of a window-tree dump.
+struct Window {
+    int depth = 0;  // 0 for a top-level window, 1 for its children...
+    std::string cls;
+    std::string text;  // unquoted; "<N characters>" for a password edit
+    int left = 0, top = 0, right = 0, bottom = 0;
+    unsigned style = 0, exstyle = 0;
+    bool enabled = false, visible = false, focus = false, active = false;
+    int checked = -1;      // buttons only
+    bool is_default = false;  // buttons only
+};
+
+std::vector<Window> parse_dump(const std::string& dump);
+// The first window of the dump with this class and text; a default-made
+// Window (empty class) when there is none.
+Window find_window(const std::vector<Window>& windows, const std::string& cls, const std::string& text);
+// The children of the first top-level window with this caption.
+std::vector<Window> children_of(const std::vector<Window>& windows, const std::string& caption);
+int count_windows(const std::vector<Window>& windows, const std::string& cls, const std::string& text);
+
+// A control.ini with "PWProtected" set to `flag` and the stored form of
+// `password` (none when empty) under the password key.
+std::string protected_ini(const std::string& password, const std::string& flag = "1");
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

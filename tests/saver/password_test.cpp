@@ -1,0 +1,187 @@
+// Scenario tests of password protection in saver mode: the unlock dialog,
+// the incorrect-password notice, and the protection flag read at the trigger.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "scenario.h"
+
+namespace {
+
+using scenario::Program;
+
+constexpr int kClosed = 0;
+constexpr int kRunning = 124;
+
+const char* const kName = "Tolvane v.0.0";
+const char* const kUnlockText =
+    "The tolvane you are using is password protected.  You must type in the screen saver password to turn off the "
+    "tolvane.";
+const char* const kNoticeText = "Incorrect password;\n\nCheck your screen saver password and try again.";
+
+std::string lines(std::initializer_list<std::string> commands) {
+    std::string s;
+    for (const auto& c : commands) s += c + "\n";
+    return s;
+}
+
+// The top-level window captioned with the saver's name whose children hold `text`.
+scenario::Window dialog_with(const std::string& dump, const std::string& text) {
+    auto windows = scenario::parse_dump(dump);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].depth != 0 || windows[i].text != kName) continue;
+        for (size_t j = i + 1; j < windows.size() && windows[j].depth > 0; ++j)
+            if (windows[j].text == text) return windows[i];
+    }
+    return {};
+}
+bool unlock_up(const std::string& dump) { return !dialog_with(dump, kUnlockText).cls.empty(); }
+bool notice_up(const std::string& dump) { return !dialog_with(dump, kNoticeText).cls.empty(); }
+
+bool contains_ignoring_case(std::string haystack, std::string needle) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    return lower(std::move(haystack)).find(lower(std::move(needle))) != std::string::npos;
+}
+
+// The mouse moves past the threshold with protection on: the dialog comes up
+// centred over the saver, leaves keep falling around it, and the right
+// password in any letter case ends the saver.
+TEST(Unlock, TheRoadOfOneEvent) {
+    Program run;
+    run.write_ini(scenario::protected_ini("secret"));
+    auto r = run.run("/s", lines({"move 100 100", "wait 100", "shot before.png", "move 110 110", "wait 200",
+                                  "shot during.png", "dump dialog.txt", "type SeCrEt", "dump typed.txt",
+                                  "key Enter"}));
+    EXPECT_EQ(r.status, kClosed) << r.err;
+
+    auto dialog = dialog_with(run.text("dialog.txt"), kUnlockText);
+    ASSERT_FALSE(dialog.cls.empty()) << run.text("dialog.txt");
+    EXPECT_NEAR((dialog.left + dialog.right) / 2.0, 320, 1) << "centred across";
+    EXPECT_NEAR((dialog.top + dialog.bottom) / 2.0, 240, 1) << "centred down";
+    EXPECT_TRUE(dialog.active);
+    auto typed = scenario::parse_dump(run.text("typed.txt"));
+    EXPECT_EQ(scenario::find_window(typed, "EDIT", "<6 characters>").focus, true) << run.text("typed.txt");
+
+    auto before = run.shot("before.png"), during = run.shot("during.png");
+    ASSERT_FALSE(before.empty() || during.empty());
+    int changed = 0;
+    scenario::Box box{dialog.left, dialog.top, dialog.right - dialog.left, dialog.bottom - dialog.top};
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            changed += !box.contains(x, y) && before.at(x, y) != during.at(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 0) << "no leaf fell outside the dialog while it was up";
+
+    for (const std::string& where : {r.err, run.ini(), run.text("dialog.txt"), run.text("typed.txt")})
+        EXPECT_FALSE(contains_ignoring_case(where, "secret")) << "the password in clear:\n" << where;
+}
+
+TEST(Unlock, WhichEntriesUnlock) {
+    const std::string secret = scenario::protected_ini("secret");
+    const std::string none = scenario::protected_ini("");
+    const std::string five = scenario::protected_ini("secret", "5");
+    const std::string off = scenario::protected_ini("secret", "0");
+    const std::string no_flag = "[Tolvane]\nPassword=x\n";
+    const struct {
+        const std::string* ini;
+        const char* entry;
+        bool dialog;  // the unlock dialog comes up at all
+        bool unlocks;
+    } cases[] = {
+        {&secret, "secret", true, true},  {&secret, "SECRET", true, true},  {&secret, "secre", true, false},
+        {&secret, "", true, false},       {&none, "", true, true},          {&none, "x", true, false},
+        {&five, "secret", true, true},    {&off, "", false, true},          {&no_flag, "", false, true},
+    };
+    for (const auto& c : cases) {
+        Program run;
+        run.write_ini(*c.ini);
+        std::string type = *c.entry ? std::string("type ") + c.entry : "wait 0";
+        auto r = run.run("/s", lines({"move 100 100", "move 110 110", "dump shown.txt", type, "key Enter",
+                                      "dump after.txt"}));
+        std::string what = *c.ini + "entry \"" + c.entry + "\"";
+        EXPECT_EQ(r.status, c.unlocks ? kClosed : kRunning) << what << "\n" << r.err;
+        EXPECT_EQ(unlock_up(run.text("shown.txt")), c.dialog) << what << "\n" << run.text("shown.txt");
+        EXPECT_EQ(notice_up(run.text("after.txt")), !c.unlocks) << what << "\n" << run.text("after.txt");
+    }
+}
+
+// A wrong password: the notice, then the saver runs on with the reference
+// forgotten, so a small movement records a new one and a larger one asks again.
+TEST(Unlock, WrongPasswordShowsTheNoticeAndForgetsTheReference) {
+    Program run;
+    run.write_ini(scenario::protected_ini("secret"));
+    auto r = run.run("/s", lines({"move 100 100", "move 110 110", "type wrong", "key Enter", "dump notice.txt",
+                                  "key Enter", "dump gone.txt", "move 112 112", "dump small.txt", "move 116 112",
+                                  "dump again.txt"}));
+    EXPECT_EQ(r.status, kRunning) << r.err;
+    auto notice = dialog_with(run.text("notice.txt"), kNoticeText);
+    EXPECT_TRUE(notice.active) << run.text("notice.txt");
+    EXPECT_TRUE(unlock_up(run.text("notice.txt"))) << "the unlock dialog stays under the notice";
+    EXPECT_FALSE(unlock_up(run.text("gone.txt")) || notice_up(run.text("gone.txt"))) << run.text("gone.txt");
+    EXPECT_FALSE(unlock_up(run.text("small.txt"))) << run.text("small.txt");
+    EXPECT_TRUE(unlock_up(run.text("again.txt"))) << run.text("again.txt");
+    auto again = scenario::parse_dump(run.text("again.txt"));
+    EXPECT_EQ(scenario::count_windows(again, "EDIT", "<0 characters>"), 1) << "a new dialog starts empty";
+}
+
+// The dialog cannot be closed from its frame, nor switched away from; only
+// Cancel and Escape end it (refused), and then the saver runs on.
+TEST(Unlock, OnlyCancelEndsTheDialog) {
+    struct Case {
+        std::vector<std::string> keys;
+        bool stays;
+    };
+    const Case cases[] = {
+        {{"key Alt+F4"}, true},         {{"close"}, true},          {{"key Alt+Escape"}, true},
+        {{"key Ctrl+Escape"}, true},    {{"deactivate"}, true},     {{"key F1"}, true},
+        {{"key Escape"}, false},        {{"key Tab", "key Tab", "key Space"}, false},
+    };
+    for (const Case& c : cases) {
+        Program run;
+        run.write_ini(scenario::protected_ini("pw"));
+        std::string script = lines({"move 100 100", "move 110 110"});
+        for (const auto& k : c.keys) script += k + "\n";
+        script += lines({"activate", "dump after.txt"});
+        if (c.stays) script += lines({"type pw", "key Enter"});
+        auto r = run.run("/s", script);
+        EXPECT_EQ(unlock_up(run.text("after.txt")), c.stays) << c.keys[0] << "\n" << run.text("after.txt");
+        if (c.stays) {
+            auto windows = scenario::parse_dump(run.text("after.txt"));
+            EXPECT_TRUE(scenario::find_window(windows, "EDIT", "<0 characters>").focus) << c.keys[0];
+            EXPECT_EQ(r.status, kClosed) << c.keys[0] << ": the dialog still takes the password\n" << r.err;
+        } else {
+            EXPECT_EQ(r.status, kRunning) << c.keys[0] << ": the saver runs on\n" << r.err;
+        }
+    }
+}
+
+// "PWProtected" counts as it is in the file when the trigger comes, not as it
+// was when the saver started: the test changes it while the program is held
+// on a named pipe.
+TEST(Unlock, ProtectionIsReadAtTheTrigger) {
+    struct Case {
+        const char* at_start;
+        const char* at_trigger;
+        int status;
+    };
+    const Case cases[] = {{"0", "1", kRunning}, {"1", "0", kClosed}};
+    for (const Case& c : cases) {
+        Program run;
+        run.write_ini(scenario::protected_ini("pw", c.at_start));
+        run.make_fifo("started");
+        run.make_fifo("edited");
+        int pid = run.start("/s", lines({"dump started", "dump edited", "move 100 100", "move 110 110",
+                                          "dump after.txt"}));
+        run.read_fifo("started");
+        run.write_ini(scenario::protected_ini("pw", c.at_trigger));
+        run.read_fifo("edited");
+        auto r = run.finish(pid);
+        EXPECT_EQ(r.status, c.status) << "PWProtected " << c.at_start << " then " << c.at_trigger << "\n" << r.err;
+        EXPECT_EQ(unlock_up(run.text("after.txt")), c.status == kRunning) << run.text("after.txt");
+    }
+}
+
+}  // namespace
