@@ -76,8 +76,8 @@ protected:
     void SetUp() override { start(); }
 
     std::unique_ptr<Backend> open_backend() {
-        auto b = platform::x11::create_backend();
         std::string error;
+        auto b = platform::x11::create(error);
         EXPECT_TRUE(b->open(error)) << error;
         return b;
     }
@@ -446,8 +446,8 @@ TEST_F(X11Backend, OpenFailsWithAClearReason) {
     for (const Case& c : cases) {
         setenv("DISPLAY", c.display.c_str(), 1);
         setenv("XSCREENSAVER_WINDOW", c.hosted.c_str(), 1);
-        auto b = platform::x11::create_backend();
         std::string error;
+        auto b = platform::x11::create(error);
         EXPECT_FALSE(b->open(error)) << c.display << " " << c.hosted;
         EXPECT_EQ(error, c.error);
     }

@@ -139,7 +139,7 @@ private:
     bool m_signals_installed = false;
 
     Atom m_wm_protocols = None, m_wm_delete = None, m_net_wm_name = None, m_utf8 = None,
-         m_window_type = None, m_type_dialog = None;
+         m_window_type = None, m_type_dialog = None, m_motif_hints = None;
 };
 
 X11Backend::~X11Backend() {
@@ -245,16 +245,17 @@ bool X11Backend::install_signal_handlers(std::string& error) {
 }
 
 void X11Backend::intern_atoms() {
-    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
-                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"};
-    Atom atoms[6];
-    XInternAtoms(m_display, const_cast<char**>(names), 6, False, atoms);
+    const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME",     "UTF8_STRING",
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_MOTIF_WM_HINTS"};
+    Atom atoms[7];
+    XInternAtoms(m_display, const_cast<char**>(names), 7, False, atoms);
     m_wm_protocols = atoms[0];
     m_wm_delete = atoms[1];
     m_net_wm_name = atoms[2];
     m_utf8 = atoms[3];
     m_window_type = atoms[4];
     m_type_dialog = atoms[5];
+    m_motif_hints = atoms[6];
 }
 
 uint64_t X11Backend::now() {
@@ -506,6 +507,12 @@ void X11Backend::create_desktop_window(const TopLevel& w) {
     XSetWMHints(m_display, s.xid, &wm);
     XChangeProperty(m_display, s.xid, m_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&m_type_dialog), 1);
+    // Our windows draw their own caption and frame; a second title bar from
+    // the window manager would stack over ours. It still manages them: task
+    // bar, stacking, focus, its own move and close commands.
+    const long no_decorations[5] = {2 /* decorations field set */, 0, 0, 0, 0};
+    XChangeProperty(m_display, s.xid, m_motif_hints, m_motif_hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(no_decorations), 5);
     set_size_hints(s.xid, w.rect);
     set_caption(s.xid, w.caption);
     m_surfaces.push_back(s);
@@ -705,6 +712,6 @@ void X11Backend::focus_changed(const XFocusChangeEvent& e) {
 
 }  // namespace
 
-std::unique_ptr<backend::Backend> create_backend() { return std::make_unique<X11Backend>(); }
+std::unique_ptr<backend::Backend> create(std::string&) { return std::make_unique<X11Backend>(); }
 
 }  // namespace platform::x11

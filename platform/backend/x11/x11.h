@@ -3,11 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "backend/backend.h"
 
 namespace platform::x11 {
 
-std::unique_ptr<backend::Backend> create_backend();
+// A backend still to be opened; `error` is for the table's signature, as
+// everything that can fail happens in open().
+std::unique_ptr<backend::Backend> create(std::string& error);
 
 }  // namespace platform::x11
