@@ -1,0 +1,65 @@
+// The table of backends and the choice among them.
+#include "backend/select.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backend/headless/headless.h"
+
+#ifdef TOLVANE_HAVE_X11
+namespace platform::x11 {
+std::unique_ptr<backend::Backend> create(std::string& error);
+}
+#endif
+
+namespace platform::backend {
+
+namespace {
+struct Bootstrap {
+    const char* name;
+    std::unique_ptr<Backend> (*create)(std::string& error);
+};
+
+constexpr Bootstrap kBackends[] = {
+#ifdef TOLVANE_HAVE_X11
+    {"x11", platform::x11::create},
+#endif
+    {"headless", platform::headless::create},
+};
+
+// Backends a build may lack, so that naming one gives the right complaint.
+constexpr const char* kKnownNames[] = {"x11", "headless"};
+
+const Bootstrap* find(const std::string& name) {
+    for (const Bootstrap& b : kBackends)
+        if (name == b.name) return &b;
+    return nullptr;
+}
+}  // namespace
+
+Selected select_backend(std::string& error) {
+    const char* env = std::getenv("TOLVANE_BACKEND");
+    std::string name;
+    if (env && *env) {
+        name = env;
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        name = display && *display && find("x11") ? "x11" : "headless";
+    }
+    const Bootstrap* chosen = find(name);
+    if (!chosen) {
+        bool known = false;
+        for (const char* k : kKnownNames) known = known || name == k;
+        error = known ? "the " + name + " backend is not available in this build"
+                      : "TOLVANE_BACKEND names no backend: '" + name + "' (x11 or headless)";
+        return {};
+    }
+    std::unique_ptr<Backend> backend = chosen->create(error);
+    if (!backend) return {};
+    if (!backend->open(error)) return {};
+    return {std::move(backend), name};
+}
+
+std::unique_ptr<Backend> create_backend(std::string& error) { return select_backend(error).backend; }
+
+}  // namespace platform::backend

@@ -1,0 +1,76 @@
+// The process entry: picks the backend, starts USER, builds WinMain's
+// command line and previous-instance flag, and exits with WinMain's result.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <windows.h>
+
+#include "backend/select.h"
+#include "kernel/profile.h"
+#include "user/start.h"
+
+namespace {
+
+constexpr HINSTANCE kInstance = 0x0100;  // what the loader gives the only task
+constexpr HINSTANCE kPreviousInstance = 0x0101;
+
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// Every running copy holds a shared lock on a file named after its display.
+// A copy that gets the lock exclusively, for a moment, knows it is alone; a
+// killed copy's lock goes with it.
+std::string lock_path(const std::string& backend_name) {
+    std::string dir;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        dir = runtime;
+    } else {
+        dir = "/tmp/tolvane-" + std::to_string(getuid());
+        mkdir(dir.c_str(), 0700);
+    }
+    std::string display = backend_name == "x11" ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+                                                : platform::windows_directory();
+    std::string name = "tolvane-" + backend_name + "-";
+    for (char c : display) name += (c == '/' || c == ':' || c == '.') ? '_' : c;
+    return dir + "/" + name + ".lock";
+}
+
+bool another_copy_runs(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;  // no lock to be had: count this copy as the only one
+    bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    flock(fd, LOCK_SH);  // kept, with fd, until the process ends
+    return !alone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    platform::backend::Selected selected = platform::backend::select_backend(error);
+    if (!selected.backend) {
+        std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+        return 2;
+    }
+    HINSTANCE previous = another_copy_runs(lock_path(selected.name)) ? kPreviousInstance : 0;
+    platform::backend::set_current(std::move(selected.backend));
+    platform::user::start(platform::backend::current());
+
+    std::string line = command_line(argc, argv);
+    int result = WinMain(kInstance, previous, line.data(), SW_SHOWNORMAL);
+    platform::backend::set_current(nullptr);
+    return static_cast<int16_t>(result & 0xFFFF);
+}

@@ -1,0 +1,62 @@
+// Window classes: the table RegisterClass fills, looked up by name with the
+// letter case ignored.
+#include <strings.h>
+
+#include "user.h"
+
+namespace platform::user {
+
+namespace {
+std::vector<std::shared_ptr<WindowClass>>& classes() { return state().classes; }
+
+bool valid_name(LPCSTR name) { return name && !IS_INTRESOURCE(name) && *name; }
+}  // namespace
+
+std::shared_ptr<WindowClass> find_class(const char* name) {
+    if (!valid_name(name)) return nullptr;
+    for (auto& c : classes())
+        if (strcasecmp(c->name.c_str(), name) == 0) return c;
+    return nullptr;
+}
+
+void clear_classes() { classes().clear(); }
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
+    if (!lpwc || !lpwc->lpfnWndProc || !valid_name(lpwc->lpszClassName)) return 0;
+    if (lpwc->cbWndExtra < 0 || lpwc->cbWndExtra > 1024) return 0;
+    if (find_class(lpwc->lpszClassName)) return 0;
+    auto c = std::make_shared<WindowClass>();
+    c->name = lpwc->lpszClassName;
+    c->style = lpwc->style;
+    c->proc = lpwc->lpfnWndProc;
+    c->cbWndExtra = lpwc->cbWndExtra;
+    c->instance = lpwc->hInstance;
+    c->icon = lpwc->hIcon;
+    c->cursor = lpwc->hCursor;
+    c->background = lpwc->hbrBackground;
+    classes().push_back(c);
+    // Atoms of registered classes live in 0xC000..0xFFFF, as on the original.
+    return static_cast<ATOM>(0xC000 + classes().size() - 1);
+}
+
+BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE) {
+    auto c = find_class(lpszClassName);
+    if (!c) return FALSE;
+    for (Window* w : all_windows())
+        if (w->cls == c) return FALSE;  // still in use
+    std::erase(classes(), c);
+    return TRUE;
+}
+
+int WINAPI GetClassName(HWND hwnd, LPSTR lpszClassName, int cchClassName) {
+    Window* w = find_window(hwnd);
+    if (!w || !lpszClassName || cchClassName <= 0) return 0;
+    size_t n = std::min<size_t>(w->cls->name.size(), cchClassName - 1);
+    w->cls->name.copy(lpszClassName, n);
+    lpszClassName[n] = '\0';
+    return static_cast<int>(n);
+}

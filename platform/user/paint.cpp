@@ -1,0 +1,181 @@
+// Painting: visible regions, update regions and the DCs windows draw with.
+// There is no backing store: whatever a change of the window tree uncovers
+// is invalidated, with erase, in the windows that now show there.
+#include "backend/backend.h"
+#include "gdi/dc.h"
+#include "gdi/framebuffer.h"
+#include "user.h"
+
+namespace platform::user {
+
+namespace {
+void subtract(Region& from, const Region& what) {
+    for (const Rect& r : what.rects()) from.subtract(r);
+}
+
+Region intersection(const Region& a, const Region& b) {
+    Region out;
+    for (const Rect& r : b.rects()) {
+        Region piece = a;
+        piece.intersect(r);
+        for (const Rect& p : piece.rects()) out.add(p);
+    }
+    return out;
+}
+
+Region desktop_visible() {
+    Region r(screen().bounds());
+    for (Window* t : top_levels())
+        if (t->style & WS_VISIBLE) r.subtract(t->rect);
+    return r;
+}
+
+}  // namespace
+
+Region visible_region(const Window* w, bool client) {
+    if (!is_visible(w)) return {};
+    Rect own = client ? client_rect_screen(w) : window_rect_screen(w);
+    Region region(own.intersect(screen().bounds()));
+    for (const Window* p = w->parent; p && !p->is_desktop(); p = p->parent) region.intersect(client_rect_screen(p));
+    for (const Window* a = w; a->parent; a = a->parent) {
+        for (const Window* sibling : a->parent->children) {
+            if (sibling == a) break;
+            if (sibling->style & WS_VISIBLE) region.subtract(window_rect_screen(sibling));
+        }
+    }
+    Rect client_area = client_rect_screen(w);
+    for (const Window* c : w->children)
+        if (c->style & WS_VISIBLE) region.subtract(window_rect_screen(c).intersect(client_area));
+    return region;
+}
+
+void invalidate(Window* w, const Region& screen_region, bool erase) {
+    Region part = intersection(visible_region(w, true), screen_region);
+    if (part.empty()) return;
+    for (const Rect& r : part.rects()) w->update.add(r);
+    if (erase) w->erase_pending = true;
+}
+
+ExposeTracker::ExposeTracker() {
+    for (Window* w : all_windows()) m_before.emplace_back(w->hwnd(), visible_region(w, false));
+    m_desktop_before = desktop_visible();
+}
+
+void ExposeTracker::finish() {
+    for (auto& [hwnd, before] : m_before) {
+        Window* w = find_window(hwnd);
+        if (!w) continue;
+        Region now = visible_region(w, false);
+        bool whole = false;
+        for (const Window* x = w; x && !x->is_desktop(); x = x->parent)
+            whole = whole || std::find(m_whole.begin(), m_whole.end(), x) != m_whole.end();
+        if (!whole) subtract(now, before);
+        if (now.empty()) continue;
+        invalidate(w, now, true);
+        Region frame = now;
+        frame.subtract(client_rect_screen(w));
+        if (!frame.empty() && has_frame(w))
+            paint_nonclient(w);
+    }
+    Region desktop = desktop_visible();
+    subtract(desktop, m_desktop_before);
+    if (!desktop.empty()) erase_desktop(desktop);
+}
+
+void release_window_dcs(HWND hwnd) {
+    auto& dcs = state().dcs;
+    for (auto it = dcs.begin(); it != dcs.end();) {
+        if (it->second == hwnd) {
+            gdi::delete_screen_dc(it->first);
+            it = dcs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+HDC take_dc(Window* w, Point origin, const Region& clip) {
+    HDC hdc = gdi::create_screen_dc(origin, clip);
+    if (hdc) state().dcs.emplace_back(hdc, w->hwnd());
+    return hdc;
+}
+
+bool give_back_dc(HDC hdc) {
+    auto& dcs = state().dcs;
+    auto it = std::find_if(dcs.begin(), dcs.end(), [hdc](const auto& p) { return p.first == hdc; });
+    if (it == dcs.end()) return false;
+    dcs.erase(it);
+    gdi::delete_screen_dc(hdc);
+    return true;
+}
+
+Region to_screen(const Window* w, LPCRECT lprc) {
+    Rect c = client_rect_screen(w);
+    if (!lprc) return Region(c);
+    return Region(Rect{lprc->left, lprc->top, lprc->right, lprc->bottom}.offset(c.left, c.top));
+}
+}  // namespace
+
+}  // namespace platform::user
+
+using namespace platform;
+using namespace platform::user;
+
+void WINAPI InvalidateRect(HWND hwnd, LPCRECT lprc, BOOL fErase) {
+    Window* w = find_window(hwnd);
+    if (!w) return;
+    invalidate(w, to_screen(w, lprc), fErase != FALSE);
+}
+
+void WINAPI ValidateRect(HWND hwnd, LPCRECT lprc) {
+    Window* w = find_window(hwnd);
+    if (!w) return;
+    subtract(w->update, to_screen(w, lprc));
+    if (w->update.empty()) w->erase_pending = false;
+}
+
+void WINAPI UpdateWindow(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    if (w && !w->update.empty()) send(w, WM_PAINT, 0, 0);
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpps) {
+    Window* w = find_window(hwnd);
+    if (!w || !lpps) return 0;
+    Rect client = client_rect_screen(w);
+    Region paint = intersection(visible_region(w, true), w->update);
+    bool erase = w->erase_pending;
+    w->update.clear();
+    w->erase_pending = false;
+    HDC hdc = take_dc(w, {client.left, client.top}, paint);
+    *lpps = PAINTSTRUCT{};
+    lpps->hdc = hdc;
+    Rect bounds = paint.bounds().offset(-client.left, -client.top);
+    lpps->rcPaint = {static_cast<INT16>(bounds.left), static_cast<INT16>(bounds.top),
+                     static_cast<INT16>(bounds.right), static_cast<INT16>(bounds.bottom)};
+    // fErase tells the window to erase itself: the default processing of
+    // WM_ERASEBKGND answered that it did not.
+    if (erase && hdc) lpps->fErase = send(w, WM_ERASEBKGND, hdc, 0) == 0;
+    return hdc;
+}
+
+void WINAPI EndPaint(HWND, const PAINTSTRUCT FAR* lpps) {
+    if (lpps) give_back_dc(lpps->hdc);
+}
+
+HDC WINAPI GetDC(HWND hwnd) {
+    Window* w = hwnd ? find_window(hwnd) : state().desktop;
+    if (!w) return 0;
+    Rect c = client_rect_screen(w);
+    return take_dc(w, {c.left, c.top}, w->is_desktop() ? Region(screen().bounds()) : visible_region(w, true));
+}
+
+HDC WINAPI GetWindowDC(HWND hwnd) {
+    Window* w = hwnd ? find_window(hwnd) : state().desktop;
+    if (!w) return 0;
+    Rect r = window_rect_screen(w);
+    return take_dc(w, {r.left, r.top}, w->is_desktop() ? Region(screen().bounds()) : visible_region(w, false));
+}
+
+int WINAPI ReleaseDC(HWND, HDC hdc) { return give_back_dc(hdc) ? 1 : 0; }

@@ -1,0 +1,22 @@
+// USER as the rest of the process sees it: starting it on a backend, and the
+// window tree as text.
+#pragma once
+
+#include <string>
+
+namespace platform::backend {
+class Backend;
+}
+
+namespace platform::user {
+
+// Starts USER afresh: the screen at the backend's size, the desktop, no
+// windows or classes, then the system classes. Every earlier window is gone.
+void start(backend::Backend& backend);
+// The same without the system classes (the dialog manager's).
+void start_window_manager(backend::Backend& backend);
+
+// One line per window; the format is described in dump.cpp.
+std::string dump_window_tree();
+
+}  // namespace platform::user

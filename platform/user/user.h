@@ -1,0 +1,172 @@
+// The window manager's insides, shared by the files of USER: windows and
+// classes, the queue with its timers, and the state of focus and input.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/handles.h"
+
+namespace platform::backend {
+class Backend;
+struct Event;
+}  // namespace platform::backend
+
+namespace platform::user {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbWndExtra = 0;
+    HINSTANCE instance = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+};
+
+class Window : public HandleObject {
+public:
+    HWND hwnd() const { return handle(); }
+    bool is_child() const { return (style & WS_CHILD) != 0; }
+    bool is_desktop() const { return parent == nullptr; }
+
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exstyle = 0;
+    HINSTANCE instance = 0;
+    WORD id = 0;                      // children: the control id
+    Window* parent = nullptr;         // the desktop for top-level windows
+    HWND owner = 0;                   // top-level windows only
+    std::vector<Window*> children;    // z-order, the top first
+    Rect rect;                        // the window rectangle, in the parent's client coordinates
+    std::string text;
+    std::vector<BYTE> extra;          // cbWndExtra bytes
+    Region update;                    // screen coordinates, within the visible client area
+    bool erase_pending = false;
+    bool nc_active = false;           // the caption is drawn active
+    bool destroying = false;
+};
+
+// Everything USER holds for the process. start() makes a fresh one.
+struct State {
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    Window* desktop = nullptr;
+    HWND active = 0;
+    HWND focus = 0;
+    HWND capture = 0;
+    HWND last_active = 0;  // the active window when the program lost the desktop's focus
+    bool app_active = true;
+    HCURSOR cursor = 0;
+    int cursor_count = 0;  // ShowCursor's display count
+    Point cursor_pos;
+    BYTE keys[256] = {};  // bit 0x80: down
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::optional<int> quit;
+    DWORD message_time = 0;
+    DWORD message_pos = 0;
+    struct DoubleClick {
+        HWND hwnd = 0;
+        UINT message = 0;
+        DWORD time = 0;
+        Point pos;
+    } last_click;
+    std::vector<std::pair<HDC, HWND>> dcs;  // GetDC / BeginPaint handles not yet released
+};
+State& state();
+
+// Looking up and walking windows.
+Window* find_window(HWND hwnd);
+HWND handle_of(const Window* w);
+bool is_visible(const Window* w);  // this window and every ancestor shown
+bool is_enabled(const Window* w);
+Window* top_level_of(Window* w);
+std::vector<Window*> top_levels();  // z-order, the top first
+std::vector<Window*> all_windows();  // every window below the desktop, parents before children, in z-order
+void destroy_all_windows();
+Window* window_at(Point screen_pt);  // where the mouse input goes  // drops every window without messages (a new start)
+
+// Geometry: the frame and caption around the client area.
+Rect window_rect_screen(const Window* w);
+Rect client_rect_screen(const Window* w);
+Rect client_from_window(const Window* w, const Rect& window_rect);  // same coordinates as the input
+
+// Z-order and exposure.
+void bring_to_top(Window* w);
+// Records what is visible before a change of the window tree; finish() then
+// invalidates (with erase) every part that the change uncovered.
+class ExposeTracker {
+public:
+    ExposeTracker();
+    void repaint_whole(const Window* w) { m_whole.push_back(w); }
+    void finish();
+
+private:
+    std::vector<std::pair<HWND, Region>> m_before;
+    std::vector<const Window*> m_whole;
+    Region m_desktop_before;
+};
+Region visible_region(const Window* w, bool client);  // screen coordinates
+void invalidate(Window* w, const Region& screen_region, bool erase);
+void paint_nonclient(Window* w);
+void erase_desktop(const Region& screen_region);
+void notify_top_levels();  // tells the backend about the top-level windows
+void release_window_dcs(HWND hwnd);
+
+// The class table.
+std::shared_ptr<WindowClass> find_class(const char* name);
+void clear_classes();
+
+// Messages.
+LRESULT send(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+void drop_messages_for(HWND hwnd);
+void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void reset_queue();
+
+// Timers.
+std::optional<uint64_t> next_timer_deadline();
+// The due timer tick that matches the filter; removes it when `remove`.
+bool take_timer(MSG& msg, HWND filter, UINT first, UINT last, bool remove);
+TIMERPROC timer_proc(HWND hwnd, UINT id);
+void kill_timers_of(HWND hwnd);
+void reset_timers();
+uint64_t now();
+
+// Activation and focus.
+bool activate(Window* w, WORD how);  // false when the old window refused
+void activate_next_after_destroy(Window* dying);
+void window_disabled(Window* w);
+void app_activated(bool active);
+void focus_lost_with(Window* w);  // w and its children are going away or hidden
+void activate_neighbour(bool next);
+
+// Input from the backend.
+void handle_event(const backend::Event& e);
+LPARAM key_lparam(BYTE ch, bool repeat, bool up);
+void cursor_moved_by_program();  // queues the mouse move SetCursorPos makes
+bool handle_synthetic_input();  // handles one such move; false when none waits
+void reset_input();
+void start_move_loop(Window* w, bool by_keyboard);
+void track_caption_drag(Window* w, Point press);
+
+// Cursor.
+void default_set_cursor(Window* w, WORD hit);
+HCURSOR arrow_cursor();
+
+// Hooks.
+void reset_hooks();
+
+// Non-client areas.
+int hit_test(const Window* w, Point screen_pt);
+bool has_frame(const Window* w);
+void draw_nonclient(Window* w);  // DefWindowProc(WM_NCPAINT)
+
+}  // namespace platform::user

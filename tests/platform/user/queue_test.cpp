@@ -1,0 +1,209 @@
+// The queue: the order of retrieval, filters, WM_QUIT, TranslateMessage,
+// timers on the virtual clock, and registered messages.
+#include "fixture.h"
+#include "user/user.h"
+
+namespace tolvane_test {
+namespace {
+
+using Queue = UserTest;
+
+// Lets time pass by `ms` without the program handling anything.
+void let_time_pass(platform::headless::HeadlessBackend& b, uint64_t ms) {
+    auto parsed = platform::headless::parse_script("wait " + std::to_string(ms));
+    b.append(std::move(parsed.commands));
+    while (!b.script_done()) b.wait_event(std::nullopt);
+}
+
+std::vector<UINT> drain(HWND only = 0) {
+    std::vector<UINT> got;
+    MSG msg;
+    while (PeekMessage(&msg, only, 0, 0, PM_REMOVE)) {
+        got.push_back(msg.message);
+        DispatchMessage(&msg);
+    }
+    return got;
+}
+
+TEST_F(Queue, PostedThenInputThenQuitThenPaintThenTimer) {
+    HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
+    drain();
+    SetTimer(w, 1, 5, nullptr);
+    let_time_pass(backend(), 5);
+    InvalidateRect(w, nullptr, TRUE);
+    platform::backend::Event key;
+    key.type = platform::backend::Event::Type::key_down;
+    key.vk = 'A';
+    platform::user::handle_event(key);
+    PostMessage(w, WM_USER, 0, 0);
+    PostQuitMessage(7);
+    std::vector<UINT> got;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        got.push_back(msg.message);
+        if (msg.message == WM_QUIT) {
+            EXPECT_EQ(msg.wParam, 7);
+        }
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(got, (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_QUIT, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(Queue, FiltersAndNoRemove) {
+    HWND a = window(WS_POPUP, 0, 0, 10, 10);
+    HWND b = window(WS_POPUP, 0, 0, 10, 10);
+    PostMessage(a, WM_USER + 1, 0, 0);
+    PostMessage(b, WM_USER + 2, 0, 0);
+    PostMessage(a, WM_USER + 3, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 2u);
+    ASSERT_TRUE(PeekMessage(&msg, 0, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 3u);
+    EXPECT_FALSE(PeekMessage(&msg, a, WM_USER + 2, WM_USER + 3, PM_REMOVE));
+    EXPECT_EQ(drain(), (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_FALSE(PostMessage(0x7FFF, WM_USER, 0, 0));
+}
+
+TEST_F(Queue, GetMessageEndsAtQuitAfterPostedMessages) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    PostQuitMessage(3);
+    PostMessage(w, WM_USER, 0, 0);
+    MSG msg;
+    EXPECT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3);
+}
+
+TEST_F(Queue, TranslateMessageMakesCharactersFromKeysThatCarryOne) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    struct Case {
+        UINT key;
+        LPARAM lParam;
+        BOOL translated;
+        UINT made;
+    } cases[] = {
+        {WM_KEYDOWN, 1 | ('a' << 16), TRUE, WM_CHAR},
+        {WM_SYSKEYDOWN, 1 | ('s' << 16) | (1L << 29), TRUE, WM_SYSCHAR},
+        {WM_KEYDOWN, 1, FALSE, 0},
+        {WM_KEYUP, 1 | ('a' << 16), FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        MSG key{w, c.key, 'A', c.lParam, 0, {0, 0}};
+        EXPECT_EQ(TranslateMessage(&key), c.translated) << "message " << c.key;
+        MSG got;
+        bool any = PeekMessage(&got, 0, 0, 0, PM_REMOVE);
+        EXPECT_EQ(any, c.translated != 0);
+        if (any) {
+            EXPECT_EQ(got.message, c.made);
+            EXPECT_EQ(got.wParam, static_cast<WPARAM>((c.lParam >> 16) & 0xFF));
+            EXPECT_EQ(got.lParam, c.lParam);
+        }
+    }
+}
+
+TEST_F(Queue, TimersTickOnTheVirtualClock) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    std::vector<LONG> times;
+    answer = [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_TIMER) times.push_back(GetMessageTime());
+        return std::nullopt;
+    };
+    EXPECT_EQ(SetTimer(w, 200, 50, nullptr), 200);
+    script("wait 1000");
+    EXPECT_EQ(run(), std::nullopt);
+    std::vector<LONG> expected;
+    for (LONG t = 50; t <= 1000; t += 50) expected.push_back(t);
+    EXPECT_EQ(times, expected);
+    EXPECT_EQ(GetTickCount(), 1000u);
+}
+
+TEST_F(Queue, ATimerThatFellBehindFiresOnceAndCountsFromThen) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    SetTimer(w, 1, 10, nullptr);
+    let_time_pass(backend(), 35);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_EQ(msg.time, 35u);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    let_time_pass(backend(), 9);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    let_time_pass(backend(), 1);
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.time, 45u);
+}
+
+TEST_F(Queue, KillTimerTakesItsPendingTick) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    SetTimer(w, 1, 10, nullptr);
+    let_time_pass(backend(), 10);
+    EXPECT_TRUE(KillTimer(w, 1));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(KillTimer(w, 1));
+    EXPECT_FALSE(KillTimer(w, 2));
+}
+
+TEST_F(Queue, SetTimerIntervals) {
+    struct Case {
+        std::vector<UINT> intervals;  // SetTimer calls on the same window and id
+        int ticks_in_60ms;
+    } cases[] = {
+        {{10}, 6},
+        {{10, 30}, 2},  // the same id replaces
+        {{0}, 60},      // a zero interval is 1 ms
+    };
+    for (const Case& c : cases) {
+        HWND w = window(WS_POPUP, 0, 0, 10, 10);
+        for (UINT interval : c.intervals) SetTimer(w, 5, interval, nullptr);
+        messages.clear();
+        script("wait 60");
+        run();
+        EXPECT_EQ(messages_of(w, {WM_TIMER}).size(), static_cast<size_t>(c.ticks_in_60ms))
+            << "intervals " << c.intervals.front();
+        DestroyWindow(w);
+    }
+}
+
+std::vector<std::pair<UINT, DWORD>> g_proc_ticks;
+void CALLBACK TickProc(HWND, UINT msg, UINT id, DWORD time) {
+    EXPECT_EQ(msg, WM_TIMER);
+    g_proc_ticks.emplace_back(id, time);
+}
+
+TEST_F(Queue, TimersWithoutAWindowGetTheirOwnIdsAndCallTheirProcedure) {
+    g_proc_ticks.clear();
+    UINT a = SetTimer(0, 0, 20, TickProc);
+    UINT b = SetTimer(0, 0, 25, TickProc);
+    EXPECT_NE(a, 0);
+    EXPECT_NE(b, 0);
+    EXPECT_NE(a, b);
+    script("wait 50");
+    run();
+    EXPECT_EQ(g_proc_ticks, (std::vector<std::pair<UINT, DWORD>>{{a, 20}, {b, 25}, {a, 40}, {b, 50}}));
+}
+
+TEST_F(Queue, RegisteredMessagesIgnoreLetterCase) {
+    UINT a = RegisterWindowMessage("Tolvane.Test");
+    EXPECT_GE(a, 0xC000);
+    EXPECT_EQ(RegisterWindowMessage("TOLVANE.TEST"), a);
+    EXPECT_NE(RegisterWindowMessage("Tolvane.Other"), a);
+    EXPECT_EQ(RegisterWindowMessage(""), 0);
+    EXPECT_EQ(RegisterWindowMessage(nullptr), 0);
+}
+
+TEST_F(Queue, GetMessageWaitsForTheNextDeadlineWithoutSpinning) {
+    HWND w = window(WS_POPUP, 0, 0, 10, 10);
+    SetTimer(w, 1, 250, nullptr);
+    script("wait 1000");
+    run();
+    // Four ticks at 250, 500, 750 and 1000, and the clock where the script left it.
+    EXPECT_EQ(messages_of(w, {WM_TIMER}).size(), 4u);
+    EXPECT_EQ(backend().now(), 1000u);
+}
+
+}  // namespace
+}  // namespace tolvane_test
