@@ -99,6 +99,10 @@ bool dialog_key(HWND dlg, const MSG& msg) {
         if (code & DLGC_WANTCHARS) return false;
         return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
     case WM_SYSCHAR: return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
+    case WM_SYSKEYDOWN:
+        // Alt+letter: keyboards that type no character with Alt still name the key.
+        if (msg.wParam < 0x80 && std::isalnum(msg.wParam)) return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
+        return false;
     }
     return false;
 }
