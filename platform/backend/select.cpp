@@ -7,9 +7,7 @@
 #include "backend/headless/headless.h"
 
 #ifdef TOLVANE_HAVE_X11
-namespace platform::x11 {
-std::unique_ptr<backend::Backend> create(std::string& error);
-}
+#include "backend/x11/x11.h"
 #endif
 
 namespace platform::backend {

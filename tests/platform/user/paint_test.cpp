@@ -1,0 +1,184 @@
+// Painting on an 8 x 8 screen, checked pixel by pixel: clipping of
+// overlapping windows and children, uncovering without backing store, and
+// the update region's messages.
+#include "fixture.h"
+
+namespace tolvane_test {
+namespace {
+
+class Paint : public UserTest {
+protected:
+    Paint() : UserTest({8, 8}) {}
+
+    void SetUp() override {
+        UserTest::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = LogProc;
+        wc.hbrBackground = GetStockObject(BLACK_BRUSH);
+        wc.lpszClassName = "Black";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+
+    // '.' white, '#' black, 'g' grey, 'd' the desktop, '?' anything else.
+    std::string picture() const {
+        std::string out;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                uint32_t p = pixel(x, y);
+                out += p == 0xFFFFFF ? '.' : p == 0 ? '#' : p == 0x808080 ? 'g' : p == 0x008080 ? 'd' : '?';
+            }
+            out += '\n';
+        }
+        return out;
+    }
+
+    void fill(HWND hwnd, int left, int top, int right, int bottom, int brush = GRAY_BRUSH) {
+        HDC hdc = GetDC(hwnd);
+        ASSERT_NE(hdc, 0);
+        RECT rc{static_cast<INT16>(left), static_cast<INT16>(top), static_cast<INT16>(right),
+                static_cast<INT16>(bottom)};
+        FillRect(hdc, &rc, GetStockObject(brush));
+        ReleaseDC(hwnd, hdc);
+    }
+};
+
+TEST_F(Paint, DrawingInALowerWindowLeavesTheUpperOneAloneAndUncoveringRepaints) {
+    HWND lower = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
+    HWND upper = window(WS_POPUP | WS_VISIBLE, 2, 2, 4, 3, 0, 0, "Black");
+    run();
+    EXPECT_EQ(picture(),
+              "........\n"
+              "........\n"
+              "..####..\n"
+              "..####..\n"
+              "..####..\n"
+              "........\n"
+              "........\n"
+              "........\n");
+    fill(lower, 0, 0, 8, 8);
+    EXPECT_EQ(picture(),
+              "gggggggg\n"
+              "gggggggg\n"
+              "gg####gg\n"
+              "gg####gg\n"
+              "gg####gg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n");
+    messages.clear();
+    ShowWindow(upper, SW_HIDE);
+    run();
+    // Only what the hidden window uncovered is erased and repainted.
+    EXPECT_EQ(picture(),
+              "gggggggg\n"
+              "gggggggg\n"
+              "gg....gg\n"
+              "gg....gg\n"
+              "gg....gg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n");
+    EXPECT_EQ(messages_of(lower, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+}
+
+TEST_F(Paint, ChildrenAreClippedToTheirParentsClientArea) {
+    HWND parent = window(WS_POPUP | WS_VISIBLE | WS_BORDER, 1, 1, 5, 5);
+    HWND child = window(WS_CHILD | WS_VISIBLE, 1, 1, 9, 9, parent, 0, "Black");
+    run();
+    EXPECT_EQ(picture(),
+              "dddddddd\n"
+              "d#####dd\n"
+              "d#...#dd\n"
+              "d#.###dd\n"
+              "d#.###dd\n"
+              "d#####dd\n"
+              "dddddddd\n"
+              "dddddddd\n");
+    fill(child, -5, -5, 20, 20);
+    fill(parent, 0, 0, 20, 20, BLACK_BRUSH);  // the parent's DC leaves its child alone
+    EXPECT_EQ(picture(),
+              "dddddddd\n"
+              "d#####dd\n"
+              "d#####dd\n"
+              "d##gg#dd\n"
+              "d##gg#dd\n"
+              "d#####dd\n"
+              "dddddddd\n"
+              "dddddddd\n");
+}
+
+TEST_F(Paint, MovingAWindowRepaintsItAndWhatItUncovered) {
+    HWND lower = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
+    HWND upper = window(WS_POPUP | WS_VISIBLE, 0, 0, 2, 2, 0, 0, "Black");
+    run();
+    fill(lower, 0, 0, 8, 8);
+    MoveWindow(upper, 5, 5, 3, 2, TRUE);
+    run();
+    EXPECT_EQ(picture(),
+              "..gggggg\n"
+              "..gggggg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "ggggg###\n"
+              "ggggg###\n"
+              "gggggggg\n");
+}
+
+TEST_F(Paint, UpdateRegionMessages) {
+    HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
+    run();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<UINT> expected;
+    } cases[] = {
+        {"erase", [&] { InvalidateRect(w, nullptr, TRUE); }, {WM_PAINT, WM_ERASEBKGND}},
+        {"no erase", [&] { InvalidateRect(w, nullptr, FALSE); }, {WM_PAINT}},
+        {"validated", [&] { InvalidateRect(w, nullptr, TRUE); ValidateRect(w, nullptr); }, {}},
+        {"partly validated", [&] {
+             RECT half{0, 0, 8, 4};
+             InvalidateRect(w, nullptr, FALSE);
+             ValidateRect(w, &half);
+         }, {WM_PAINT}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        messages.clear();
+        run();
+        EXPECT_EQ(messages_of(w, {WM_PAINT, WM_ERASEBKGND}), c.expected) << c.what;
+    }
+    InvalidateRect(w, nullptr, FALSE);
+    messages.clear();
+    UpdateWindow(w);  // at once, not through the queue
+    EXPECT_EQ(messages_of(w, {WM_PAINT}), (std::vector<UINT>{WM_PAINT}));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(Paint, BeginPaintClipsToTheUpdateRegion) {
+    HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
+    run();
+    fill(w, 0, 0, 8, 8);
+    RECT part{2, 1, 4, 3};
+    InvalidateRect(w, &part, FALSE);
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(w, &ps);
+    EXPECT_TRUE(EqualRect(&ps.rcPaint, &part));
+    EXPECT_FALSE(ps.fErase);
+    RECT all{0, 0, 8, 8};
+    FillRect(hdc, &all, GetStockObject(BLACK_BRUSH));
+    EndPaint(w, &ps);
+    EXPECT_EQ(picture(),
+              "gggggggg\n"
+              "gg##gggg\n"
+              "gg##gggg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n"
+              "gggggggg\n");
+}
+
+}  // namespace
+}  // namespace tolvane_test
