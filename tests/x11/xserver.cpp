@@ -141,6 +141,10 @@ std::optional<int> Child::wait_exit(int timeout_ms) {
 
 bool Child::running() { return !wait_exit(0); }
 
+void Child::signal(int signo) {
+    if (!m_status) kill(m_pid, signo);
+}
+
 std::string Child::stderr_text() const {
     std::ifstream in(m_stderr_path);
     std::stringstream s;

@@ -42,6 +42,7 @@ public:
     // The exit status (128 + signal when killed), or nothing after timeout_ms.
     std::optional<int> wait_exit(int timeout_ms);
     bool running();
+    void signal(int signo);
     std::string stderr_text() const;
 
 private:

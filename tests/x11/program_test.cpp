@@ -1,0 +1,207 @@
+// The real program on a private Xvfb, driven by xdotool: the saver covers the
+// screen, holds the keyboard, ends as it should; the settings dialog is a
+// window of the desktop.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "stored_password.h"
+#include "xserver.h"
+
+namespace {
+
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+struct ScreenSize {
+    int width;
+    int height;
+};
+
+class Program : public ::testing::TestWithParam<ScreenSize> {
+protected:
+    void SetUp() override { start_server(640, 480); }
+    void TearDown() override {
+        if (!m_windir.empty()) std::filesystem::remove_all(m_windir);
+    }
+
+    void start_server(int width, int height) {
+        std::string why;
+        server = x11test::Xvfb::start(width, height, {}, why);
+        if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
+        x = server->connection();
+        m_width = width;
+        m_height = height;
+        char dir[] = "/tmp/tolvane-x11-windir-XXXXXX";
+        m_windir = mkdtemp(dir);
+    }
+
+    std::vector<std::string> env() const {
+        return {"DISPLAY=" + server->name(), "TOLVANE_BACKEND=x11", "TOLVANE_WINDIR=" + m_windir,
+                "XDG_RUNTIME_DIR=" + m_windir, "XSCREENSAVER_WINDOW="};
+    }
+
+    std::unique_ptr<x11test::Child> tolvane(const std::string& mode) {
+        return std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_BINARY, mode}, env());
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(x11test::run(argv, env()), 0) << "xdotool " << args[0];
+    }
+
+    std::vector<uint32_t> screen() {
+        return x11test::read_pixels(x, DefaultRootWindow(x), 0, 0, m_width, m_height);
+    }
+    size_t count(uint32_t colour) {
+        const std::vector<uint32_t> s = screen();
+        return std::count(s.begin(), s.end(), colour);
+    }
+
+    void write_ini(const std::string& text) { std::ofstream(m_windir + "/control.ini") << text; }
+    std::string ini() {
+        std::ifstream in(m_windir + "/control.ini");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    bool keyboard_free() {
+        const int status = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess) XUngrabKeyboard(x, CurrentTime);
+        XSync(x, False);
+        return status == GrabSuccess;
+    }
+
+    // Starts the saver and waits for its first leaves.
+    std::unique_ptr<x11test::Child> saver() {
+        auto child = tolvane("/s");
+        EXPECT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0 || !child->running(); }, 15000));
+        EXPECT_TRUE(child->running()) << child->stderr_text();
+        return child;
+    }
+
+    // Lets the program handle what it was sent and draw a few ticks.
+    void settle() {
+        XSync(x, False);
+        x11test::wait_until([] { return false; }, 500);
+    }
+
+    std::unique_ptr<x11test::Xvfb> server;
+    Display* x = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    std::string m_windir;
+};
+
+class ProgramOnScreens : public Program {
+protected:
+    void SetUp() override { start_server(GetParam().width, GetParam().height); }
+};
+
+TEST_P(ProgramOnScreens, SaverCoversTheScreenWithLeavesUntilTheMouseMovesFar) {
+    const std::vector<uint32_t> desktop = screen();
+    auto child = saver();
+    ASSERT_TRUE(child->running());
+    const std::vector<uint32_t> shown = screen();
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_TRUE(shown[i] == 0 || shown[i] == kGreen)
+            << "pixel " << i % m_width << "," << i / m_width << " is " << std::hex << shown[i];
+    EXPECT_FALSE(keyboard_free()) << "another client took the keyboard from the saver";
+
+    // The first movement only records where the pointer is; 2 pixels from
+    // there keep the saver, 10 end it.
+    xdotool({"mousemove_relative", "1", "0"});
+    settle();
+    xdotool({"mousemove_relative", "2", "0"});
+    settle();
+    EXPECT_TRUE(child->running()) << "a movement of 2 pixels ended the saver";
+    xdotool({"mousemove_relative", "10", "0"});
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+    EXPECT_TRUE(keyboard_free());
+    EXPECT_EQ(screen(), desktop) << "the screen was not given back as it was";
+}
+
+// One screen, and a wide one as two monitors side by side make it.
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramOnScreens, ::testing::Values(ScreenSize{640, 480}, ScreenSize{1280, 400}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST_F(Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
+    write_ini(x11test::protected_ini("secret"));
+    auto child = saver();
+    ASSERT_TRUE(child->running());
+    ASSERT_EQ(count(kWhite), 0u);
+
+    xdotool({"key", "a"});
+    EXPECT_TRUE(x11test::wait_until([&] { return count(kWhite) > 0; }, 10000)) << "no unlock dialog appeared";
+    // The wrong password, then Enter again to dismiss the notice.
+    xdotool({"type", "wrong"});
+    xdotool({"key", "Return"});
+    xdotool({"key", "Return"});
+    settle();
+    EXPECT_TRUE(child->running()) << "the wrong password ended the saver";
+    EXPECT_FALSE(keyboard_free());
+
+    xdotool({"key", "a"});
+    settle();
+    xdotool({"type", "SeCret"});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+}
+
+TEST_F(Program, SigtermEndsTheSaverCleanly) {
+    auto child = saver();
+    ASSERT_TRUE(child->running());
+    child->signal(SIGTERM);  // how a launcher ends its locker
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+    EXPECT_TRUE(keyboard_free());
+    EXPECT_EQ(count(kGreen), 0u);
+}
+
+TEST_F(Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
+    ASSERT_TRUE(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                GrabSuccess);
+    XSync(x, False);
+    auto child = tolvane("/s");
+    EXPECT_EQ(child->wait_exit(15000), std::optional<int>(3));
+    EXPECT_NE(child->stderr_text().find("tolvane: cannot grab the keyboard"), std::string::npos)
+        << child->stderr_text();
+    EXPECT_EQ(count(kGreen), 0u);
+}
+
+TEST_F(Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
+    auto child = tolvane("/c");
+    std::string id;
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            id = x11test::output_of({"xdotool", "search", "--name", "Tolvane 0.1"}, env());
+            return !id.empty() || !child->running();
+        },
+        15000));
+    ASSERT_FALSE(id.empty()) << child->stderr_text();
+    id = id.substr(0, id.find('\n'));
+    xdotool({"windowfocus", "--sync", id});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(1)) << child->stderr_text();
+    const std::string text = ini();
+    for (const char* key : {"Speed=", "xPosition=", "yPosition=", "xVelocity=", "Leaves=", "Pause at bottom=",
+                            "PWProtected="})
+        EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key << " missing from:\n" << text;
+}
+
+TEST_F(Program, DisplayThatCannotBeOpenedIsAClearError) {
+    x11test::Child child({TOLVANE_BINARY, "/s"}, {"DISPLAY=:9973", "TOLVANE_BACKEND=x11"});
+    EXPECT_EQ(child.wait_exit(10000), std::optional<int>(2));
+    EXPECT_EQ(child.stderr_text(), "tolvane: cannot open display \":9973\"\n");
+}
+
+}  // namespace
