@@ -59,6 +59,12 @@ ProfileFile::ProfileFile(std::string_view text) {
         Line l;
         if (nl == std::string_view::npos) {
             text = {};
+            // A CR LF file cut short of its last LF: the CR still ends the line,
+            // so that no value ever holds it.
+            if (line.ends_with('\r')) {
+                line.remove_suffix(1);
+                l.eol = "\r";
+            }
         } else {
             bool crlf = line.ends_with('\r');
             if (crlf) line.remove_suffix(1);
@@ -67,7 +73,7 @@ ProfileFile::ProfileFile(std::string_view text) {
         }
         l.text = line;
         if (m_lines.empty() && line.starts_with(byte_order_mark)) l.start = byte_order_mark.size();
-        if (m_eol.empty()) m_eol = l.eol;
+        if (m_eol.empty() && l.eol.ends_with('\n')) m_eol = l.eol;
         m_lines.push_back(std::move(l));
     }
     if (m_eol.empty()) m_eol = "\n";
@@ -114,8 +120,13 @@ std::optional<std::string> ProfileFile::value(std::string_view section, std::str
 
 void ProfileFile::insert_line(size_t at, std::string text) {
     Line l{std::move(text), m_eol};
-    // Only the last line can lack an ending; a line after it needs one there.
-    if (at > 0 && m_lines[at - 1].eol.empty()) std::swap(m_lines[at - 1].eol, l.eol);
+    // Only the last line can lack an ending (or its LF); a line after it needs
+    // one there, and the new last line lacks it instead.
+    if (at > 0 && !m_lines[at - 1].eol.ends_with('\n')) {
+        std::string& before = m_lines[at - 1].eol;
+        before = before.empty() ? l.eol : "\r\n";
+        l.eol.clear();
+    }
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
 }
 
