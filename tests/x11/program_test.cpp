@@ -24,7 +24,7 @@ struct ScreenSize {
     int height;
 };
 
-class Program : public ::testing::TestWithParam<ScreenSize> {
+class X11Program : public ::testing::Test {
 protected:
     void SetUp() override { start_server(640, 480); }
     void TearDown() override {
@@ -47,8 +47,10 @@ protected:
                 "XDG_RUNTIME_DIR=" + m_windir, "XSCREENSAVER_WINDOW="};
     }
 
-    std::unique_ptr<x11test::Child> tolvane(const std::string& mode) {
-        return std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_BINARY, mode}, env());
+    std::unique_ptr<x11test::Child> tolvane(const std::string& mode, const std::string& extra_env = {}) {
+        std::vector<std::string> e = env();
+        if (!extra_env.empty()) e.push_back(extra_env);
+        return std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_BINARY, mode}, e);
     }
 
     void xdotool(const std::vector<std::string>& args) {
@@ -101,12 +103,12 @@ protected:
     std::string m_windir;
 };
 
-class ProgramOnScreens : public Program {
+class X11ProgramOnScreens : public X11Program, public ::testing::WithParamInterface<ScreenSize> {
 protected:
     void SetUp() override { start_server(GetParam().width, GetParam().height); }
 };
 
-TEST_P(ProgramOnScreens, SaverCoversTheScreenWithLeavesUntilTheMouseMovesFar) {
+TEST_P(X11ProgramOnScreens, SaverCoversTheScreenWithLeavesUntilTheMouseMovesFar) {
     const std::vector<uint32_t> desktop = screen();
     auto child = saver();
     ASSERT_TRUE(child->running());
@@ -130,12 +132,12 @@ TEST_P(ProgramOnScreens, SaverCoversTheScreenWithLeavesUntilTheMouseMovesFar) {
 }
 
 // One screen, and a wide one as two monitors side by side make it.
-INSTANTIATE_TEST_SUITE_P(Sizes, ProgramOnScreens, ::testing::Values(ScreenSize{640, 480}, ScreenSize{1280, 400}),
+INSTANTIATE_TEST_SUITE_P(Sizes, X11ProgramOnScreens, ::testing::Values(ScreenSize{640, 480}, ScreenSize{1280, 400}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-TEST_F(Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
+TEST_F(X11Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
     write_ini(x11test::protected_ini("secret"));
     auto child = saver();
     ASSERT_TRUE(child->running());
@@ -158,7 +160,7 @@ TEST_F(Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
 }
 
-TEST_F(Program, SigtermEndsTheSaverCleanly) {
+TEST_F(X11Program, SigtermEndsTheSaverCleanly) {
     auto child = saver();
     ASSERT_TRUE(child->running());
     child->signal(SIGTERM);  // how a launcher ends its locker
@@ -167,7 +169,7 @@ TEST_F(Program, SigtermEndsTheSaverCleanly) {
     EXPECT_EQ(count(kGreen), 0u);
 }
 
-TEST_F(Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
+TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
     ASSERT_TRUE(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
                 GrabSuccess);
     XSync(x, False);
@@ -178,7 +180,7 @@ TEST_F(Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
     EXPECT_EQ(count(kGreen), 0u);
 }
 
-TEST_F(Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
+TEST_F(X11Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
     auto child = tolvane("/c");
     std::string id;
     EXPECT_TRUE(x11test::wait_until(
@@ -198,7 +200,36 @@ TEST_F(Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
         EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key << " missing from:\n" << text;
 }
 
-TEST_F(Program, DisplayThatCannotBeOpenedIsAClearError) {
+TEST_F(X11Program, AsADisplayModeItDrawsIntoTheGivenWindowAndTakesNoGrabs) {
+    const Window root = DefaultRootWindow(x);
+    const Window host = XCreateSimpleWindow(x, root, 100, 50, 320, 240, 0, 0, 0);
+    XMapWindow(x, host);
+    XSync(x, False);
+    const std::vector<uint32_t> desktop = screen();
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", host);
+    auto child = tolvane("/s", std::string("XSCREENSAVER_WINDOW=") + id);
+    auto drawn = [&] {
+        auto p = x11test::read_pixels(x, host, 0, 0, 320, 240);
+        return std::count(p.begin(), p.end(), kGreen) > 0;
+    };
+    EXPECT_TRUE(x11test::wait_until([&] { return drawn() || !child->running(); }, 15000));
+    ASSERT_TRUE(child->running()) << child->stderr_text();
+    EXPECT_TRUE(keyboard_free());
+    // Nothing outside its window changed.
+    const std::vector<uint32_t> now = screen();
+    for (int y = 0; y < m_height; ++y)
+        for (int xx = 0; xx < m_width; ++xx) {
+            const bool inside = xx >= 100 && xx < 420 && y >= 50 && y < 290;
+            if (!inside) {
+                ASSERT_EQ(now[y * m_width + xx], desktop[y * m_width + xx]) << xx << "," << y;
+            }
+        }
+    child->signal(SIGTERM);
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+}
+
+TEST_F(X11Program, DisplayThatCannotBeOpenedIsAClearError) {
     x11test::Child child({TOLVANE_BINARY, "/s"}, {"DISPLAY=:9973", "TOLVANE_BACKEND=x11"});
     EXPECT_EQ(child.wait_exit(10000), std::optional<int>(2));
     EXPECT_EQ(child.stderr_text(), "tolvane: cannot open display \":9973\"\n");
