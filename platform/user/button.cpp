@@ -167,6 +167,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     bool enabled = IsWindowEnabled(hwnd) != 0;
     switch (msg) {
     case WM_NCDESTROY: g_buttons.drop(hwnd); break;
+    case WM_CREATE:
+        // A group box frames the controls over it without hiding them.
+        if (kind == BS_GROUPBOX) SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+        return 0;
     case WM_GETDLGCODE: return dialog_code_of(kind);
     case WM_SETFONT:
         b.font = wp;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/faults.h"
-#include "gdi/font.h"
+#include "gdi/text.h"
 #include "user/dialog.h"
 #include "user/menu.h"
 #include "user/system.h"
@@ -60,7 +60,7 @@ HWND focused_control(HWND dlg) {
 
 void restore_focus(HWND dlg, DialogState& d) {
     HWND target = d.saved_focus && IsChild(dlg, d.saved_focus) ? d.saved_focus : GetNextDlgTabItem(dlg, 0, FALSE);
-    if (target) SetFocus(target);
+    if (target) set_dialog_focus(target);
 }
 
 // Messages whose BOOL from the dialog procedure is itself the result.
@@ -176,12 +176,10 @@ void place_client(HWND hwnd, const Rect& client) {
                client.height() + top + bottom, FALSE);
 }
 
-HFONT dialog_font() { return GetStockObject(SYSTEM_FONT); }
+// Windows 3.1 draws its dialogs in the bold face throughout.
+HFONT dialog_font() { return gdi::dialog_font(true); }
 
-Size dialog_base_units() {
-    const font::Face& face = font::bold();
-    return {face.average_width, face.height};
-}
+Size dialog_base_units() { return gdi::dialog_base_units(); }
 
 Rect dialog_units_to_pixels(const Rect& r) {
     Size base = dialog_base_units();

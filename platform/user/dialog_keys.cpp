@@ -8,9 +8,10 @@ namespace platform::user {
 
 namespace {
 
-bool can_take_focus(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
-
 DWORD style_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+// The control's own state: a dialog not shown yet still has its tab stops.
+bool can_take_focus(HWND hwnd) { return (style_of(hwnd) & WS_VISIBLE) && IsWindowEnabled(hwnd); }
 
 int index_of(const std::vector<HWND>& controls, HWND hwnd) {
     for (size_t i = 0; i < controls.size(); ++i)

@@ -32,6 +32,10 @@ Region desktop_visible() {
 
 }  // namespace
 
+// A transparent child (a group box) is drawn over what lies under it, so it
+// hides neither its siblings nor its parent.
+static bool hides_others(const Window* w) { return (w->style & WS_VISIBLE) && !(w->exstyle & WS_EX_TRANSPARENT); }
+
 Region visible_region(const Window* w, bool client) {
     if (!is_visible(w)) return {};
     Rect own = client ? client_rect_screen(w) : window_rect_screen(w);
@@ -40,12 +44,12 @@ Region visible_region(const Window* w, bool client) {
     for (const Window* a = w; a->parent; a = a->parent) {
         for (const Window* sibling : a->parent->children) {
             if (sibling == a) break;
-            if (sibling->style & WS_VISIBLE) region.subtract(window_rect_screen(sibling));
+            if (hides_others(sibling)) region.subtract(window_rect_screen(sibling));
         }
     }
     Rect client_area = client_rect_screen(w);
     for (const Window* c : w->children)
-        if (c->style & WS_VISIBLE) region.subtract(window_rect_screen(c).intersect(client_area));
+        if (hides_others(c)) region.subtract(window_rect_screen(c).intersect(client_area));
     return region;
 }
 

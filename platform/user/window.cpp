@@ -455,7 +455,8 @@ Window* window_at(Point p) {
             deeper = false;
             if (!client_rect_screen(w).contains(p)) break;
             for (Window* c : w->children) {
-                if ((c->style & WS_VISIBLE) && is_enabled(c) && window_rect_screen(c).contains(p)) {
+                if ((c->style & WS_VISIBLE) && is_enabled(c) && !(c->exstyle & WS_EX_TRANSPARENT) &&
+                    window_rect_screen(c).contains(p)) {
                     w = c;
                     deeper = true;
                     break;

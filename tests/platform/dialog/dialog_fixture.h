@@ -18,7 +18,7 @@ inline std::string item_text(HWND dlg, int id) {
 
 class DialogFixture : public UserTest {
 protected:
-    DialogFixture() : UserTest({320, 240}) {}
+    explicit DialogFixture(platform::Size screen = {320, 240}) : UserTest(screen) {}
 };
 
 }  // namespace tolvane_test
