@@ -144,13 +144,14 @@ TEST(Unlock, OnlyCancelEndsTheDialog) {
         run.write_ini(scenario::protected_ini("pw"));
         std::string script = lines({"move 100 100", "move 110 110"});
         for (const auto& k : c.keys) script += k + "\n";
-        script += lines({"activate", "dump after.txt"});
+        script += lines({"dump after.txt"});
         if (c.stays) script += lines({"type pw", "key Enter"});
         auto r = run.run("/s", script);
         EXPECT_EQ(unlock_up(run.text("after.txt")), c.stays) << c.keys[0] << "\n" << run.text("after.txt");
         if (c.stays) {
             auto windows = scenario::parse_dump(run.text("after.txt"));
             EXPECT_TRUE(scenario::find_window(windows, "EDIT", "<0 characters>").focus) << c.keys[0];
+            EXPECT_TRUE(dialog_with(run.text("after.txt"), kUnlockText).active) << c.keys[0];
             EXPECT_EQ(r.status, kClosed) << c.keys[0] << ": the dialog still takes the password\n" << r.err;
         } else {
             EXPECT_EQ(r.status, kRunning) << c.keys[0] << ": the saver runs on\n" << r.err;
