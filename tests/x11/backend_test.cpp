@@ -253,6 +253,25 @@ TEST_F(X11Backend, KeysBecomeVirtualKeysAndWindows1252Characters) {
     }
 }
 
+TEST_F(X11Backend, HeldKeyRepeatsAsPressesMarkedRepeat) {
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    xdotool({"keydown", "b"});
+    int presses = 0;
+    std::vector<Event> got;
+    for (const Event& e : events_until(*b, [&](const Event& e) { return e.type == Type::key_down && ++presses == 3; }))
+        if (e.type == Type::key_down || e.type == Type::key_up) got.push_back(e);
+    xdotool({"keyup", "b"});
+    got.push_back(events_until(*b, [](const Event& e) { return e.type == Type::key_up; }).back());
+    ASSERT_EQ(got.size(), 4u) << "a held key came as releases and presses";
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].type, Type::key_down);
+        EXPECT_EQ(got[i].vk, 'B');
+        EXPECT_EQ(got[i].repeat, i > 0) << "press " << i;
+    }
+    EXPECT_EQ(got[3].type, Type::key_up);
+}
+
 TEST_F(X11Backend, PointerEventsAreInScreenCoordinatesAndWarpsAreNotEchoed) {
     auto b = open_backend();
     b->update_top_levels({saver_window()});
@@ -349,6 +368,15 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
     XWindowAttributes a;
     XGetWindowAttributes(x, main, &a);
     EXPECT_EQ((Rect::from_size(a.x, a.y, a.width, a.height)), dialog.rect);
+
+    // What the server lost is shown again from our screen.
+    while (b->wait_event(b->now() + 100)) {
+    }
+    XClearArea(x, child, 2, 3, 5, 4, True);
+    XSync(x, False);
+    auto exposed = events_until(*b, [](const Event& e) { return e.type == Type::expose; });
+    ASSERT_FALSE(exposed.empty());
+    EXPECT_EQ(exposed.back().rect, (Rect{12, 15, 17, 19}));
 
     // The desktop's close button and moves come back as events.
     XEvent close{};

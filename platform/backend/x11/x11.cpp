@@ -358,7 +358,8 @@ void X11Backend::destroy(Surface& s) {
         if (m_randr_event_base >= 0) XRRSelectInput(m_display, m_root, 0);
     }
     if (s.kind != Surface::Kind::hosted) XDestroyWindow(m_display, s.xid);
-    XFlush(m_display);
+    // Synchronous, so that the screen is free once this returns.
+    XSync(m_display, False);
     m_surfaces.erase(m_surfaces.begin() + (&s - m_surfaces.data()));
 }
 
