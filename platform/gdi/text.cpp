@@ -50,9 +50,12 @@ Line shown_text(const char* text, int n, bool prefixes) {
 void draw_text_line(const DeviceContext& dc, const Target& target, Point at, const Shown* first,
                     const Shown* last, const Rect& bounds) {
     const font::Face& face = dc.font()->face();
+    // Glyph by glyph the pieces overlap; the screen hears of the line once.
     Target t = target;
     t.clip.intersect(bounds);
+    t.surface.screen = nullptr;
     const int width = width_of(face, first, last);
+    Rect drawn = Rect::from_size(at.x, at.y, width, face.height);
     if (dc.bk_mode == OPAQUE) {
         uint32_t bk = t.surface.pixel_for(dc.bk_colour);
         paint_rect(t, Rect::from_size(at.x, at.y, width, face.height), [bk](uint32_t& p, int, int) { p = bk; });
@@ -64,6 +67,7 @@ void draw_text_line(const DeviceContext& dc, const Target& target, Point at, con
         const int left = pen + g.x_offset;
         const int stride = (g.width + 7) / 8;
         const uint8_t* bits = face.bits + g.offset;
+        drawn = drawn.unite(Rect::from_size(left, at.y, g.width, face.height));
         paint_rect(t, Rect::from_size(left, at.y, g.width, face.height), [&](uint32_t& p, int x, int y) {
             int col = x - left;
             if ((bits[(y - at.y) * stride + col / 8] >> (7 - col % 8)) & 1) p = ink;
@@ -74,6 +78,7 @@ void draw_text_line(const DeviceContext& dc, const Target& target, Point at, con
         }
         pen += g.advance;
     }
+    target.surface.touched(drawn.intersect(t.clip.bounds()));
 }
 
 // Breaks `text` into the lines DrawText shows: at line feeds unless single

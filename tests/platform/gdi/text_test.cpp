@@ -140,8 +140,11 @@ TEST_F(Text, TextOutBackgroundModesAndExtent) {
     for (uint32_t p : screen_pixels()) EXPECT_TRUE(p == K || p == B);
     EXPECT_LT(ink.height(), face().height) << "transparent: only the glyphs";
     SetBkMode(dc, OPAQUE);
+    platform::screen().take_dirty();
     EXPECT_TRUE(TextOut(dc, 1, 0, "ab", 2));
-    EXPECT_EQ(changed(K), (platform::Rect{1, 0, 1 + width_of("ab"), face().height}));
+    const platform::Rect line{1, 0, 1 + width_of("ab"), face().height};
+    EXPECT_EQ(changed(K), line);
+    EXPECT_EQ(platform::screen().dirty().bounds(), line);
 
     EXPECT_EQ(GetTextExtent(dc, "ab", 2), static_cast<DWORD>(MAKELONG(width_of("ab"), face().height)));
     EXPECT_EQ(GetTextExtent(dc, "&a", 2), static_cast<DWORD>(MAKELONG(width_of("&a"), face().height)))
