@@ -216,6 +216,29 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     EXPECT_EQ(root_pixels(all), desktop);
 }
 
+TEST_F(X11Backend, SaverWindowFollowsTheRootWhenMonitorsChange) {
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    ASSERT_EQ(mapped_windows().size(), 1u);
+    const Window saver = mapped_windows()[0];
+    for (std::string size : {"32x24", "64x48"}) {
+        // Xvfb resizes its screen and then refuses the monitor's new mode,
+        // so xrandr's status says nothing here.
+        x11test::run({"xrandr", "--fb", size}, {"DISPLAY=" + server->name()});
+        EXPECT_TRUE(x11test::wait_until(
+            [&] {
+                b->wait_event(b->now() + 20);
+                XWindowAttributes a, root;
+                XGetWindowAttributes(x, saver, &a);
+                XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+                return std::to_string(root.width) + "x" + std::to_string(root.height) == size &&
+                       a.width == root.width && a.height == root.height;
+            },
+            5000))
+            << "the saver window does not cover a root of " << size;
+    }
+}
+
 TEST_F(X11Backend, KeysBecomeVirtualKeysAndWindows1252Characters) {
     // xdotool types keysyms missing from the keymap on a scratch keycode that
     // it takes back at once, before a client can look the key up: give them
