@@ -16,9 +16,42 @@ inline std::string item_text(HWND dlg, int id) {
     return buf;
 }
 
+// A message-filter hook for the tests: `probe` runs at each F2 key-down seen
+// by a modal loop (which the hook consumes), so a script can look inside a
+// running dialog; `filter` sees every call first and may consume a message.
+inline std::function<void()> probe;
+inline std::function<bool(int code, const MSG&)> filter;
+
+inline LRESULT CALLBACK TestHook(int code, WPARAM, LPMSG msg) {
+    if (filter && filter(code, *msg)) return TRUE;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F2) {
+        if (probe) probe();
+        return TRUE;
+    }
+    return FALSE;
+}
+
 class DialogFixture : public UserTest {
 protected:
     explicit DialogFixture(platform::Size screen = {320, 240}) : UserTest(screen) {}
+    void SetUp() override {
+        UserTest::SetUp();
+        probe = nullptr;
+        filter = nullptr;
+        SetWindowsHook(WH_MSGFILTER, TestHook);
+    }
+    void TearDown() override {
+        UnhookWindowsHook(WH_MSGFILTER, TestHook);
+        UserTest::TearDown();
+    }
 };
+
+// The ids of a dialog's push buttons that have the heavy border.
+inline std::vector<int> default_buttons(HWND dlg) {
+    std::vector<int> ids;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) ids.push_back(GetDlgCtrlID(c));
+    return ids;
+}
 
 }  // namespace tolvane_test
