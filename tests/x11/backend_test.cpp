@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#ifdef TOLVANE_TEST_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 
 #include <cstdlib>
 
@@ -236,6 +239,32 @@ TEST_F(X11Backend, SaverWindowFollowsTheRootWhenMonitorsChange) {
             },
             5000))
             << "the saver window does not cover a root of " << size;
+    }
+}
+
+// The opaque pixels of the pointer's cursor as the server shows it now.
+int opaque_cursor_pixels([[maybe_unused]] Display* x) {
+#ifdef TOLVANE_TEST_XFIXES
+    XFixesCursorImage* cursor = XFixesGetCursorImage(x);
+    if (!cursor) return -1;
+    int opaque = 0;
+    for (int i = 0; i < cursor->width * cursor->height; ++i) opaque += (cursor->pixels[i] >> 24) != 0;
+    XFree(cursor);
+    return opaque;
+#else
+    return -1;
+#endif
+}
+
+TEST_F(X11Backend, HiddenCursorIsAnEmptyOne) {
+    if (opaque_cursor_pixels(x) < 0) GTEST_SKIP() << "built without XFixes, which reads the cursor back";
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    for (bool visible : {false, true, false}) {
+        b->show_cursor(visible);
+        XSync(x, False);
+        const int opaque = opaque_cursor_pixels(x);
+        EXPECT_EQ(opaque > 0, visible) << opaque << " opaque pixels with the cursor " << (visible ? "shown" : "hidden");
     }
 }
 
