@@ -9,25 +9,19 @@
 
 namespace platform {
 
-DeviceContext::DeviceContext() : DeviceContext({0, 0}, Region{}) {
-    m_screen = false;
-    m_bitmap = default_bitmap();
-    ++m_bitmap->selections;
-}
+DeviceContext::DeviceContext() : DeviceContext(false, {0, 0}, Region{}) {}
 
-DeviceContext::DeviceContext(Point origin, const Region& clip)
-    : m_screen(true), m_origin(origin), m_clip(clip) {
-    m_brush = stock_brush(WHITE_BRUSH);
-    m_pen = stock_pen(BLACK_PEN);
-    m_font = system_font();
-    ++m_brush->selections;
-    ++m_pen->selections;
-    ++m_font->selections;
+DeviceContext::DeviceContext(Point origin, const Region& clip) : DeviceContext(true, origin, clip) {}
+
+DeviceContext::DeviceContext(bool on_screen, Point origin, const Region& clip)
+    : m_screen(on_screen), m_origin(origin), m_clip(clip), m_bitmap(on_screen ? nullptr : default_bitmap()),
+      m_brush(stock_brush(WHITE_BRUSH)), m_pen(stock_pen(BLACK_PEN)), m_font(system_font()) {
+    for (GdiObject* o : selected())
+        if (o) ++o->selections;
 }
 
 DeviceContext::~DeviceContext() {
-    for (GdiObject* o : {static_cast<GdiObject*>(m_bitmap), static_cast<GdiObject*>(m_brush),
-                         static_cast<GdiObject*>(m_pen), static_cast<GdiObject*>(m_font)})
+    for (GdiObject* o : selected())
         if (o) --o->selections;
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <array>
+
 #include "core/geometry.h"
 #include "gdi/objects.h"
 
@@ -50,6 +52,8 @@ public:
     Point position;
 
 private:
+    DeviceContext(bool on_screen, Point origin, const Region& clip);
+    std::array<GdiObject*, 4> selected() const { return {m_bitmap, m_brush, m_pen, m_font}; }
     template <class T>
     T* swap_in(T*& slot, T* object);
 

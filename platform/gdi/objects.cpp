@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/verify.h"
 #include "gdi/framebuffer.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 
 #include "gdi/dib.h"
 #include "gdi/icon.h"
+#include "kernel/resource.h"
 #include "gdi_fixture.h"
 
 namespace gdi_test {
@@ -105,6 +106,32 @@ TEST(DecodeDib, MalformedInputsAllFail) {
         {"core header cut short", {12, 0, 0, 0, 2, 0, 1, 0}},
     };
     for (const Case& c : cases) EXPECT_FALSE(platform::decode_dib(c.bytes).has_value()) << c.name;
+}
+
+// Damaged copies of the real leaf and icon: decoding either fails or gives
+// a whole image, never a read past the bytes (run under the sanitizers).
+TEST(DecodeDib, DamagedResourcesDecodeWholeOrNotAtAll) {
+    const platform::ResourceEntry* leaf = platform::find_resource(platform::ResourceType::bitmap, "LEAVEDIB");
+    const platform::ResourceEntry* icon = platform::find_resource(platform::ResourceType::icon, MAKEINTRESOURCE(100));
+    ASSERT_TRUE(leaf && icon);
+    uint32_t state = 1;
+    auto next = [&state] { return state = state * 1103515245 + 12345, state >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        const platform::ResourceEntry* e = round % 2 ? leaf : icon;
+        Bytes b(e->data, e->data + e->size);
+        for (int k = next() % 4; k >= 0; --k) {
+            if (next() % 4 == 0) b.resize(next() % b.size() + 1);
+            else b[next() % std::min<size_t>(b.size(), 64)] = static_cast<uint8_t>(next());
+        }
+        if (e == leaf) {
+            if (auto image = platform::decode_dib(b)) {
+                EXPECT_EQ(image->pixels.size(), size_t(image->width) * image->height);
+            }
+        } else if (auto image = platform::decode_ico(b)) {
+            EXPECT_EQ(image->colour.pixels.size(), size_t(image->colour.width) * image->colour.height);
+            EXPECT_EQ(image->mask.size(), image->colour.pixels.size());
+        }
+    }
 }
 
 TEST(LoadBitmap, TheLeafLoadsByEitherCase) {
