@@ -113,7 +113,7 @@ void lay_out(HWND hwnd, HWND near) {
 
 bool show_topic(HWND near, const HelpTopic& topic) {
     g_help.text = topic.text;
-    if (!g_help.hwnd) {
+    if (!IsWindow(g_help.hwnd)) {
         HWND hwnd = CreateWindowEx(0, kHelpClass, topic.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 1,
                                    1, 0, 0, 0, nullptr);
         if (!hwnd) return false;
@@ -190,7 +190,8 @@ std::string find_help_file(const std::string& name) {
     return "";
 }
 
-HWND help_window() { return g_help.hwnd; }
+// The handle outlives a restart of USER, which drops windows without a word.
+HWND help_window() { return IsWindow(g_help.hwnd) ? g_help.hwnd : 0; }
 
 LRESULT CALLBACK help_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
