@@ -262,9 +262,10 @@ TEST_F(X11Backend, HiddenCursorIsAnEmptyOne) {
     b->update_top_levels({saver_window()});
     for (bool visible : {false, true, false}) {
         b->show_cursor(visible);
-        XSync(x, False);
-        const int opaque = opaque_cursor_pixels(x);
-        EXPECT_EQ(opaque > 0, visible) << opaque << " opaque pixels with the cursor " << (visible ? "shown" : "hidden");
+        // The backend's requests travel on its own connection.
+        int opaque = 0;
+        EXPECT_TRUE(x11test::wait_until([&] { return ((opaque = opaque_cursor_pixels(x)) > 0) == visible; }, 2000))
+            << opaque << " opaque pixels with the cursor " << (visible ? "shown" : "hidden");
     }
 }
 
@@ -449,13 +450,20 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
     EXPECT_EQ(got.back().pos, (Point{14, 9}));
 
     // USER follows the move; the window stays where the desktop put it, and
-    // the closed window goes.
+    // the closed window goes, handing the focus back to its owner.
+    XSetInputFocus(x, child, RevertToParent, CurrentTime);
+    XSync(x, False);
     dialog.rect = Rect::from_size(14, 9, 36, 24);
     b->update_top_levels({dialog});
     XSync(x, False);
     XGetWindowAttributes(x, main, &a);
     EXPECT_EQ((Point{a.x, a.y}), (Point{14, 9}));
     EXPECT_EQ(window_named(owned.caption), None);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    EXPECT_EQ(focus, main);
+    while (auto e = b->wait_event(b->now() + 100)) EXPECT_NE(e->type, Type::deactivate);
 }
 
 TEST_F(X11Backend, FocusLeavingAndComingBackIsDeactivateAndActivate) {

@@ -95,8 +95,6 @@ void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, cons
     XDestroyImage(image);
 }
 
-void ImageSender::finish() {
-    if (m_shm_image) XSync(m_display, False);
-}
+void ImageSender::finish() { XSync(m_display, False); }
 
 }  // namespace platform::x11

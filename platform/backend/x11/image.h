@@ -27,8 +27,8 @@ public:
 
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
-    // Returns once the server has read everything sent, so the shared
-    // segment may be written again.
+    // Returns once the server has drawn everything sent: the shared segment
+    // may be written again, and a frame never queues up behind the next.
     void finish();
     bool shared() const { return m_shm_image != nullptr; }
 

@@ -107,6 +107,7 @@ private:
     enum class Grab { held, refused, interrupted };
     Grab grab(const char* what, Window win, bool keyboard);
     void sync_desktop(const std::vector<TopLevel>& windows);
+    void pass_focus(uint16_t hwnd);
     void create_desktop_window(const TopLevel& w);
     void update_desktop_window(Surface& s, const TopLevel& w);
     void set_size_hints(Window xid, const Rect& r);
@@ -307,7 +308,6 @@ void X11Backend::present(const Framebuffer& screen, const Region& dirty) {
         }
     }
     m_sender->finish();
-    XFlush(m_display);
 }
 
 void X11Backend::set_cursor_pos(Point p) {
@@ -453,8 +453,19 @@ void X11Backend::sync_desktop(const std::vector<TopLevel>& windows) {
             if (w.window == hwnd && w.visible) return true;
         return false;
     };
-    for (size_t i = m_surfaces.size(); i-- > 0;)
-        if (!shown(m_surfaces[i].hwnd)) destroy(m_surfaces[i]);
+    // A window of ours that goes with the focus hands it to its owner, as
+    // the window manager would; without one, the keyboard would go nowhere.
+    std::optional<uint16_t> heir;
+    for (size_t i = m_surfaces.size(); i-- > 0;) {
+        Surface& s = m_surfaces[i];
+        if (shown(s.hwnd)) continue;
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == s.xid) heir = s.owner;
+        destroy(s);
+    }
+    if (heir) pass_focus(*heir);
 
     std::vector<const TopLevel*> fresh;
     for (const TopLevel& w : windows) {
@@ -480,7 +491,15 @@ void X11Backend::sync_desktop(const std::vector<TopLevel>& windows) {
         if (Surface* o = find_hwnd(w->owner)) XSetTransientForHint(m_display, s->xid, o->xid);
         XMapWindow(m_display, s->xid);
     }
-    XFlush(m_display);
+    XSync(m_display, False);
+}
+
+void X11Backend::pass_focus(uint16_t hwnd) {
+    Surface* s = find_hwnd(hwnd);
+    if (!s && !m_surfaces.empty()) s = &m_surfaces.back();
+    XWindowAttributes a{};
+    if (!s || !XGetWindowAttributes(m_display, s->xid, &a) || a.map_state != IsViewable) return;
+    XSetInputFocus(m_display, s->xid, RevertToParent, CurrentTime);
 }
 
 void X11Backend::create_desktop_window(const TopLevel& w) {
