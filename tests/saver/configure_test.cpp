@@ -10,6 +10,7 @@ namespace {
 
 using scenario::Program;
 using scenario::Window;
+using scenario::lines;
 
 const char* const kConfig = "Tolvane 0.1";
 const char* const kChange = "Change Password";
@@ -25,12 +26,6 @@ const char* const kWriteFailed =
     "Tolvane could not save its settings to control.ini.\n\nCheck that the file and its folder can be written, and "
     "then try again.";
 
-std::string lines(std::initializer_list<std::string> commands) {
-    std::string s;
-    for (const auto& c : commands) s += c + "\n";
-    return s;
-}
-
 // The controls of the first top-level window with this caption, in the
 // order of their template.
 std::vector<Window> dialog(const std::string& dump, const std::string& caption) {
@@ -43,15 +38,8 @@ Window item(const std::vector<Window>& controls, const std::string& text) {
     return {};
 }
 
-// Whether a top-level window with `caption` shows `text`.
 bool box_up(const std::string& dump, const std::string& caption, const std::string& text) {
-    auto windows = scenario::parse_dump(dump);
-    for (size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].depth != 0 || windows[i].text != caption) continue;
-        for (size_t j = i + 1; j < windows.size() && windows[j].depth > 0; ++j)
-            if (windows[j].text == text) return true;
-    }
-    return false;
+    return !scenario::window_showing(dump, caption, text).cls.empty();
 }
 
 int help_windows(const std::string& dump) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using scenario::lines;
 using scenario::Program;
 
 constexpr int kClosed = 0;
@@ -20,21 +21,8 @@ const char* const kUnlockText =
     "tolvane.";
 const char* const kNoticeText = "Incorrect password;\n\nCheck your screen saver password and try again.";
 
-std::string lines(std::initializer_list<std::string> commands) {
-    std::string s;
-    for (const auto& c : commands) s += c + "\n";
-    return s;
-}
-
-// The top-level window captioned with the saver's name whose children hold `text`.
 scenario::Window dialog_with(const std::string& dump, const std::string& text) {
-    auto windows = scenario::parse_dump(dump);
-    for (size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].depth != 0 || windows[i].text != kName) continue;
-        for (size_t j = i + 1; j < windows.size() && windows[j].depth > 0; ++j)
-            if (windows[j].text == text) return windows[i];
-    }
-    return {};
+    return scenario::window_showing(dump, kName, text);
 }
 bool unlock_up(const std::string& dump) { return !dialog_with(dump, kUnlockText).cls.empty(); }
 bool notice_up(const std::string& dump) { return !dialog_with(dump, kNoticeText).cls.empty(); }

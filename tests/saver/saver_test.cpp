@@ -7,6 +7,7 @@
 namespace {
 
 using scenario::Box;
+using scenario::lines;
 using scenario::Program;
 
 constexpr int kClosed = 0;    // the saver ended
@@ -15,20 +16,13 @@ constexpr int kRunning = 124;  // the script ran out while the saver waited
 const char* const kSaverClass = "WindowsScreenSaverClass";
 const char* const kUnlockCaption = "Tolvane v.0.0";
 
-std::string lines(std::initializer_list<const char*> commands) {
-    std::string s;
-    for (const char* c : commands) s += std::string(c) + "\n";
-    return s;
-}
-
 // Whether the dump shows the unlock dialog: a top-level window captioned
 // with the saver's name that holds the password edit.
 bool unlock_dialog_up(const std::string& dump) {
-    auto windows = scenario::parse_dump(dump);
-    auto children = scenario::children_of(windows, kUnlockCaption);
-    for (const auto& w : children)
-        if (w.text.find("The tolvane you are using is password protected") == 0) return true;
-    return false;
+    return !scenario::window_showing(dump, kUnlockCaption,
+                                     "The tolvane you are using is password protected.  You must type in the "
+                                     "screen saver password to turn off the tolvane.")
+                .cls.empty();
 }
 
 TEST(CommandLine, EachSwitchRunsItsMode) {

@@ -306,4 +306,20 @@ int count_windows(const std::vector<Window>& windows, const std::string& cls, co
     return n;
 }
 
+Window window_showing(const std::string& dump, const std::string& caption, const std::string& text) {
+    auto windows = parse_dump(dump);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].depth != 0 || windows[i].text != caption) continue;
+        for (size_t j = i + 1; j < windows.size() && windows[j].depth > 0; ++j)
+            if (windows[j].text == text) return windows[i];
+    }
+    return {};
+}
+
+std::string lines(std::initializer_list<std::string> commands) {
+    std::string s;
+    for (const auto& c : commands) s += c + "\n";
+    return s;
+}
+
 }  // namespace scenario

@@ -111,6 +111,12 @@ Window find_window(const std::vector<Window>& windows, const std::string& cls, c
 // The children of the first top-level window with this caption.
 std::vector<Window> children_of(const std::vector<Window>& windows, const std::string& caption);
 int count_windows(const std::vector<Window>& windows, const std::string& cls, const std::string& text);
+// The top-level window with this caption that has a child showing `text`
+// (a dialog or message box by its message); a default-made Window when none.
+Window window_showing(const std::string& dump, const std::string& caption, const std::string& text);
+
+// A script, one command a line.
+std::string lines(std::initializer_list<std::string> commands);
 
 // A control.ini with "PWProtected" set to `flag` and the stored form of
 // `password` (none when empty) under the password key.
