@@ -529,6 +529,9 @@ TEST_F(X11Backend, OpenFailsWithAClearReason) {
         {":9973", "", "cannot open display \":9973\""},
         {server->name(), "zz", "XSCREENSAVER_WINDOW is not a window of this display: \"zz\""},
         {server->name(), "0x0", "XSCREENSAVER_WINDOW is not a window of this display: \"0x0\""},
+        {server->name(), "-1", "XSCREENSAVER_WINDOW is not a window of this display: \"-1\""},
+        {server->name(), "0x", "XSCREENSAVER_WINDOW is not a window of this display: \"0x\""},
+        {server->name(), "12abc", "XSCREENSAVER_WINDOW is not a window of this display: \"12abc\""},
         {server->name(), "0x7ffffff", "XSCREENSAVER_WINDOW is not a window of this display: \"0x7ffffff\""},
     };
     for (const Case& c : cases) {

@@ -206,9 +206,8 @@ TEST_F(X11Program, AsADisplayModeItDrawsIntoTheGivenWindowAndTakesNoGrabs) {
     XMapWindow(x, host);
     XSync(x, False);
     const std::vector<uint32_t> desktop = screen();
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", host);
-    auto child = tolvane("/s", std::string("XSCREENSAVER_WINDOW=") + id);
+    // In decimal here; the backend's own test gives it in hexadecimal.
+    auto child = tolvane("/s", "XSCREENSAVER_WINDOW=" + std::to_string(host));
     auto drawn = [&] {
         auto p = x11test::read_pixels(x, host, 0, 0, 320, 240);
         return std::count(p.begin(), p.end(), kGreen) > 0;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <bitset>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -208,10 +209,14 @@ bool X11Backend::open(std::string& error) {
 }
 
 bool X11Backend::open_hosted(const char* id, std::string& error) {
+    // "0x..." is hexadecimal, anything else decimal; strtoul alone would
+    // also take a sign, blanks and octal.
+    const bool hex = id[0] == '0' && (id[1] == 'x' || id[1] == 'X');
+    const char* digits = hex ? id + 2 : id;
     char* end = nullptr;
-    const unsigned long xid = std::strtoul(id, &end, 0);
+    const unsigned long xid = std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, &end, hex ? 16 : 10) : 0;
     XWindowAttributes a{};
-    bool ok = *end == '\0' && xid != 0;
+    bool ok = xid != 0 && *end == '\0';
     if (ok) {
         ErrorTrap trap(m_display);
         ok = XGetWindowAttributes(m_display, xid, &a) && !trap.failed();
