@@ -432,13 +432,7 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
     EXPECT_EQ(exposed.back().rect, (Rect{12, 15, 17, 19}));
 
     // The desktop's close button and moves come back as events.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = child;
-    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    XSendEvent(x, child, False, NoEventMask, &close);
+    x11test::send_wm_delete(x, child);
     XMoveWindow(x, main, 14, 9);
     XSync(x, False);
     auto got = events_until(*b, [](const Event& e) { return e.type == Type::moved; });

@@ -96,6 +96,18 @@ protected:
         x11test::wait_until([] { return false; }, 500);
     }
 
+    // The id of the settings dialog's window, once it shows; empty if it never does.
+    std::string settings_window(x11test::Child& child) {
+        std::string id;
+        x11test::wait_until(
+            [&] {
+                id = x11test::output_of({"xdotool", "search", "--name", "Tolvane 0.1"}, env());
+                return !id.empty() || !child.running();
+            },
+            15000);
+        return id.substr(0, id.find('\n'));
+    }
+
     std::unique_ptr<x11test::Xvfb> server;
     Display* x = nullptr;
     int m_width = 0;
@@ -182,15 +194,8 @@ TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
 
 TEST_F(X11Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
     auto child = tolvane("/c");
-    std::string id;
-    EXPECT_TRUE(x11test::wait_until(
-        [&] {
-            id = x11test::output_of({"xdotool", "search", "--name", "Tolvane 0.1"}, env());
-            return !id.empty() || !child->running();
-        },
-        15000));
+    const std::string id = settings_window(*child);
     ASSERT_FALSE(id.empty()) << child->stderr_text();
-    id = id.substr(0, id.find('\n'));
     xdotool({"windowfocus", "--sync", id});
     xdotool({"key", "Return"});
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(1)) << child->stderr_text();
@@ -198,6 +203,15 @@ TEST_F(X11Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
     for (const char* key : {"Speed=", "xPosition=", "yPosition=", "xVelocity=", "Leaves=", "Pause at bottom=",
                             "PWProtected="})
         EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key << " missing from:\n" << text;
+}
+
+TEST_F(X11Program, ClosingTheSettingsFromTheDesktopIsCancel) {
+    auto child = tolvane("/c");
+    const std::string id = settings_window(*child);
+    ASSERT_FALSE(id.empty()) << child->stderr_text();
+    x11test::send_wm_delete(x, std::stoul(id));
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(1)) << child->stderr_text();
+    EXPECT_EQ(ini(), "") << "closing the dialog saved settings";
 }
 
 TEST_F(X11Program, AsADisplayModeItDrawsIntoTheGivenWindowAndTakesNoGrabs) {

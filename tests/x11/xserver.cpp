@@ -183,6 +183,17 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     }
 }
 
+void send_wm_delete(Display* display, Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
 std::vector<uint32_t> read_pixels(Display* display, Drawable d, int x, int y, int width, int height) {
     std::vector<uint32_t> out;
     XImage* image = XGetImage(display, d, x, y, width, height, AllPlanes, ZPixmap);

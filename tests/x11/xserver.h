@@ -60,6 +60,9 @@ std::string output_of(const std::vector<std::string>& argv, const std::vector<st
 // Polls `done` every 20 ms for at most timeout_ms.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
+// What a window manager's close button sends: WM_DELETE_WINDOW.
+void send_wm_delete(Display* display, Window window);
+
 // The pixels of a drawable's rectangle as 0x00RRGGBB, row by row.
 std::vector<uint32_t> read_pixels(Display* display, Drawable d, int x, int y, int width, int height);
 

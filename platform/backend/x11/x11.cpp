@@ -214,7 +214,8 @@ bool X11Backend::open_hosted(const char* id, std::string& error) {
     const bool hex = id[0] == '0' && (id[1] == 'x' || id[1] == 'X');
     const char* digits = hex ? id + 2 : id;
     char* end = nullptr;
-    const unsigned long xid = std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, &end, hex ? 16 : 10) : 0;
+    const unsigned long xid =
+        std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, &end, hex ? 16 : 10) : 0;
     XWindowAttributes a{};
     bool ok = xid != 0 && *end == '\0';
     if (ok) {
