@@ -1,5 +1,6 @@
 // The dialog manager: modal dialogs made from templates, DefDlgProc, and the
 // dialog's side of the focus (saved across activation, the default button).
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -164,8 +165,22 @@ bool dialog_done(HWND dlg) {
 
 bool is_dialog(HWND hwnd) { return dialog_state(hwnd) != nullptr; }
 
+void keep_on_screen(HWND hwnd) {
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    int x = std::clamp<int>(wr.left, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+    int y = std::clamp<int>(wr.top, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+    if (x != wr.left || y != wr.top) MoveWindow(hwnd, x, y, w, h, FALSE);
+}
+
 void place_client(HWND hwnd, const Rect& client) {
+    // Measure the frame on a window larger than it: a tiny one has its client
+    // area squeezed to nothing and would give the frame wrong.
+    constexpr int kRoomy = 200;
     RECT wr, cr;
+    GetWindowRect(hwnd, &wr);
+    MoveWindow(hwnd, wr.left, wr.top, kRoomy, kRoomy, FALSE);
     GetWindowRect(hwnd, &wr);
     GetClientRect(hwnd, &cr);
     POINT origin{0, 0};

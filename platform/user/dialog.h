@@ -33,6 +33,9 @@ Rect dialog_units_to_pixels(const Rect& r);
 // (screen coordinates), the frame and caption around it.
 void place_client(HWND hwnd, const Rect& client);
 
+// Moves a top-level window as little as it takes to lie on the screen.
+void keep_on_screen(HWND hwnd);
+
 // True when hwnd is a window of the dialog class (or one whose procedure is DefDlgProc).
 bool is_dialog(HWND hwnd);
 

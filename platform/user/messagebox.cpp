@@ -80,11 +80,7 @@ bool build(HWND dlg, const MessageBoxRequest& req) {
     Rect client = Rect::from_size((over.left + over.right - client_w) / 2, (over.top + over.bottom - client_h) / 2,
                                   client_w, client_h);
     place_client(dlg, client);
-    RECT wr;
-    GetWindowRect(dlg, &wr);
-    int dx = std::clamp<int>(wr.left, 0, std::max(0, screen_w - (wr.right - wr.left))) - wr.left;
-    int dy = std::clamp<int>(wr.top, 0, std::max(0, screen_h - (wr.bottom - wr.top))) - wr.top;
-    if (dx || dy) place_client(dlg, client.offset(dx, dy));
+    keep_on_screen(dlg);
 
     SendMessage(dlg, DM_SETDEFID, IDOK, 0);
     set_dialog_focus(ok);

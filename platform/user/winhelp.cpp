@@ -32,7 +32,7 @@ namespace platform::user {
 namespace {
 
 constexpr int kMargin = 10;
-constexpr int kWidth = 360;
+constexpr int kWidth = 400;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -91,20 +91,25 @@ void paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-// Sizes the window to its text, beside `near` (to its right when there is
-// room, else to its left) and on the screen.
+// Sizes the window to its text and puts it beside `near`: to its right when
+// there is room, else to its left, else at the screen's right edge.
 void lay_out(HWND hwnd, HWND near) {
     int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
     int width = std::min(kWidth, screen_w);
     Size text = measure_text(g_help.text, DT_WORDBREAK | DT_NOPREFIX, width - 2 * kMargin);
     Rect button = dialog_units_to_pixels({0, 0, 40, 14});
-    int height = std::min(kMargin + text.height + kMargin + button.height() + kMargin, screen_h);
+    int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    int height = std::min(kMargin + text.height + kMargin + button.height() + kMargin, screen_h - frame);
+    int width_with_frame = width + 2 * GetSystemMetrics(SM_CXDLGFRAME);
     RECT by{0, 0, 0, 0};
     if (near) GetWindowRect(near, &by);
-    int x = by.right + width + 16 <= screen_w ? by.right + 8 : by.left - width - 8;
-    x = std::clamp(x, 0, std::max(0, screen_w - width));
-    int y = std::clamp<int>(by.top, 0, std::max(0, screen_h - height));
-    place_client(hwnd, Rect::from_size(x, y, width, height));
+    int x = screen_w - width_with_frame;
+    if (by.right + 8 + width_with_frame <= screen_w)
+        x = by.right + 8;
+    else if (by.left - 8 - width_with_frame >= 0)
+        x = by.left - 8 - width_with_frame;
+    place_client(hwnd, Rect::from_size(x, by.top, width, height));
+    keep_on_screen(hwnd);
     if (HWND close = GetDlgItem(hwnd, IDCANCEL))
         MoveWindow(close, (width - button.width()) / 2, height - kMargin - button.height(), button.width(),
                    button.height(), TRUE);

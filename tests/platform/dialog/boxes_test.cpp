@@ -21,16 +21,11 @@ constexpr DialogItem kItems[] = {
 };
 constexpr DialogTemplate kBox = {1, 10, 10, 100, 30, "Box", "MS Sans Serif", 8, kModalStyle, kItems};
 
-std::function<void(HWND)> g_init;
 std::vector<WPARAM> g_commands;
-bool g_swallow_close = false;
 
 BOOL CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (auto answer = shared_answer(dlg, msg, wp)) return *answer;
     switch (msg) {
-    case WM_INITDIALOG:
-        if (g_init) g_init(dlg);
-        return TRUE;
-    case WM_SYSCOMMAND: return g_swallow_close && wp == SC_CLOSE;
     case WM_COMMAND:
         g_commands.push_back(wp);
         EndDialog(dlg, wp);
@@ -43,9 +38,7 @@ class BoxesTest : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
-        g_init = nullptr;
         g_commands.clear();
-        g_swallow_close = false;
     }
     int run_box(std::string_view keys) {
         script(keys);
@@ -54,7 +47,7 @@ protected:
 };
 
 TEST_F(BoxesTest, SystemMenuCopyAndGreying) {
-    g_init = [](HWND dlg) {
+    on_init = [](HWND dlg) {
         HMENU menu = GetSystemMenu(dlg, FALSE);
         ASSERT_NE(menu, 0);
         EXPECT_EQ(GetSystemMenu(dlg, FALSE), menu);
@@ -69,15 +62,15 @@ TEST_F(BoxesTest, SystemMenuCopyAndGreying) {
 
     // Reverted, the default menu is back and Alt+F4 cancels again.
     g_commands.clear();
-    g_init = [](HWND dlg) {
+    on_init = [](HWND dlg) {
         EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
         EXPECT_EQ(GetSystemMenu(dlg, TRUE), 0);
     };
     EXPECT_EQ(run_box("key Alt+F4"), IDCANCEL);
 
     // A dialog procedure that swallows SC_CLOSE keeps the dialog open.
-    g_init = nullptr;
-    g_swallow_close = true;
+    on_init = nullptr;
+    swallow_close = true;
     g_commands.clear();
     EXPECT_EQ(run_box("key Alt+F4\nkey Enter"), IDOK);
     EXPECT_EQ(g_commands, std::vector<WPARAM>{IDOK});
@@ -102,7 +95,7 @@ TEST_F(BoxesTest, SystemMenuChoices) {
 
 TEST_F(BoxesTest, SystemMenuByMouse) {
     int result = -2;
-    g_init = [&](HWND dlg) {
+    on_init = [&](HWND dlg) {
         // Click the menu box, then the Close item: the menu opens under the box.
         POINT box{0, 0};
         ClientToScreen(dlg, &box);
@@ -214,7 +207,7 @@ TEST_F(HelpTest, TopicShownBesideTheDialogAndClosed) {
         HWND focus_top = 0;
     } seen;
     HWND dialog = 0;
-    g_init = [&](HWND dlg) { dialog = dlg; };
+    on_init = [&](HWND dlg) { dialog = dlg; };
     probe = [&] {
         seen.shown = WinHelp(dialog, "control.hlp", HELP_CONTEXT, 9000);
         HWND help = platform::user::help_window();

@@ -25,15 +25,10 @@ struct Seen {
     std::vector<std::pair<WPARAM, WORD>> notes;  // (id, code) from the edits
 };
 Seen g_seen;
-std::function<void(HWND)> g_init;
-bool g_swallow_close = false;
 
 BOOL CALLBACK EditsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    if (auto answer = shared_answer(dlg, msg, wp)) return *answer;
     switch (msg) {
-    case WM_INITDIALOG:
-        if (g_init) g_init(dlg);
-        return TRUE;
-    case WM_SYSCOMMAND: return g_swallow_close && wp == SC_CLOSE;
     case WM_COMMAND:
         if (wp >= 20 && wp <= 23) {
             g_seen.notes.push_back({wp, HIWORD(lp)});
@@ -52,8 +47,6 @@ protected:
     void SetUp() override {
         DialogFixture::SetUp();
         g_seen = {};
-        g_init = nullptr;
-        g_swallow_close = false;
     }
     int run_edits(std::string_view keys) {
         script(keys);
@@ -85,7 +78,7 @@ TEST_F(ControlsTest, EditingKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         g_seen = {};
-        g_init = [](HWND dlg) { SetDlgItemText(dlg, 20, "abc"); };
+        on_init = [](HWND dlg) { SetDlgItemText(dlg, 20, "abc"); };
         EXPECT_EQ(run_edits(std::string(c.keys) + "\nkey Enter"), IDOK);
         EXPECT_EQ(g_seen.text[0], c.text);
         EXPECT_EQ(g_seen.sel, static_cast<DWORD>(MAKELONG(c.sel_start, c.sel_end)));
@@ -93,7 +86,7 @@ TEST_F(ControlsTest, EditingKeys) {
 }
 
 TEST_F(ControlsTest, EditNotifications) {
-    g_init = [](HWND dlg) { SendDlgItemMessage(dlg, 22, EM_LIMITTEXT, 2, 0); };
+    on_init = [](HWND dlg) { SendDlgItemMessage(dlg, 22, EM_LIMITTEXT, 2, 0); };
     EXPECT_EQ(run_edits("type a\nkey Tab\nkey Tab\ntype xyz\nkey Enter"), IDOK);
     EXPECT_EQ(g_seen.text[2], "xy");
     using N = std::pair<WPARAM, WORD>;
@@ -107,7 +100,7 @@ TEST_F(ControlsTest, EditNotifications) {
     // WM_SETTEXT sends EN_CHANGE; a narrow edit without ES_AUTOHSCROLL takes
     // only what fits.
     g_seen = {};
-    g_init = [](HWND dlg) { SetDlgItemText(dlg, 21, "p"); };
+    on_init = [](HWND dlg) { SetDlgItemText(dlg, 21, "p"); };
     EXPECT_EQ(run_edits("key Tab\nkey Tab\nkey Tab\ntype 1234567890\nkey Enter"), IDOK);
     EXPECT_EQ(g_seen.notes.front(), N(21, EN_CHANGE));
     EXPECT_GT(g_seen.text[3].size(), 0u);
@@ -145,7 +138,7 @@ TEST_F(ControlsTest, PasswordIsMasked) {
                 differ += pixel(plain.left + x, plain.top + y) != pixel(secret.left + x, secret.top + y);
         return true;
     };
-    g_init = [](HWND d) { SetDlgItemText(d, 20, "***"); };
+    on_init = [](HWND d) { SetDlgItemText(d, 20, "***"); };
     // Type the password, then leave the edits so that no caret shows.
     EXPECT_EQ(run_edits("key Tab\ntype pw1\nkey Tab\nkey Tab\nkey Tab\nkey F2\nkey F3\nkey Enter"), IDOK);
     EXPECT_EQ(g_seen.text[1], "pw1");

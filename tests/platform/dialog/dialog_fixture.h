@@ -31,6 +31,21 @@ inline LRESULT CALLBACK TestHook(int code, WPARAM, LPMSG msg) {
     return FALSE;
 }
 
+// What the tests' dialog procedures share: `on_init` runs at WM_INITDIALOG
+// (which then returns TRUE), and SC_CLOSE is swallowed when `swallow_close`.
+// Nothing when the message is the procedure's own to answer.
+inline std::function<void(HWND)> on_init;
+inline bool swallow_close = false;
+
+inline std::optional<BOOL> shared_answer(HWND dlg, UINT msg, WPARAM wp) {
+    if (msg == WM_INITDIALOG) {
+        if (on_init) on_init(dlg);
+        return TRUE;
+    }
+    if (msg == WM_SYSCOMMAND) return static_cast<BOOL>(swallow_close && wp == SC_CLOSE);
+    return std::nullopt;
+}
+
 class DialogFixture : public UserTest {
 protected:
     explicit DialogFixture(platform::Size screen = {320, 240}) : UserTest(screen) {}
@@ -38,6 +53,8 @@ protected:
         UserTest::SetUp();
         probe = nullptr;
         filter = nullptr;
+        on_init = nullptr;
+        swallow_close = false;
         SetWindowsHook(WH_MSGFILTER, TestHook);
     }
     void TearDown() override {

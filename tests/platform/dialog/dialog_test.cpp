@@ -27,13 +27,10 @@ struct FormEnd {
 };
 FormEnd g_end;
 std::vector<WPARAM> g_commands;
-std::function<void(HWND)> g_on_init;
 
 BOOL CALLBACK FormProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (auto answer = shared_answer(dlg, msg, wp)) return *answer;
     switch (msg) {
-    case WM_INITDIALOG:
-        if (g_on_init) g_on_init(dlg);
-        return TRUE;
     case WM_COMMAND:
         if (wp == 11) return TRUE;  // the edit's notifications
         g_commands.push_back(wp);
@@ -53,7 +50,6 @@ protected:
         DialogFixture::SetUp();
         g_end = {};
         g_commands.clear();
-        g_on_init = nullptr;
     }
     int run_form(std::string_view keys, HWND owner = 0) {
         script(keys);
@@ -103,7 +99,7 @@ TEST_F(DialogTest, DefaultButton) {
 
     // DM_SETDEFID moves the border and what Enter presses.
     seen.clear();
-    g_on_init = [](HWND dlg) {
+    on_init = [](HWND dlg) {
         EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
         SendMessage(dlg, DM_SETDEFID, 13, 0);
         EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(13, DC_HASDEFID));
@@ -113,7 +109,7 @@ TEST_F(DialogTest, DefaultButton) {
 
     // A disabled default button: Enter does nothing.
     g_commands.clear();
-    g_on_init = [](HWND dlg) {
+    on_init = [](HWND dlg) {
         SendMessage(dlg, DM_SETDEFID, 13, 0);
         EnableWindow(GetDlgItem(dlg, 13), FALSE);
     };
@@ -125,7 +121,7 @@ TEST_F(DialogTest, NextDlgCtlMovesTheFocus) {
     std::vector<int> focus;
     probe = [&] { focus.push_back(GetDlgCtrlID(GetFocus())); };
     HWND form = 0;
-    g_on_init = [&](HWND dlg) { form = dlg; };
+    on_init = [&](HWND dlg) { form = dlg; };
     int step = 0;
     filter = [&](int, const MSG& m) {
         if (m.message != WM_KEYDOWN || m.wParam != VK_F3) return false;
@@ -190,7 +186,7 @@ TEST_F(DialogTest, ModalLoopsNestAndEndInOrder) {
 }
 
 TEST_F(DialogTest, QuitInsideTheLoopEndsItAndIsPostedAgain) {
-    g_on_init = [](HWND) { PostQuitMessage(7); };
+    on_init = [](HWND) { PostQuitMessage(7); };
     EXPECT_EQ(run_form(""), 0);
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
@@ -211,7 +207,7 @@ TEST_F(DialogTest, HookSeesEveryModalLoop) {
         if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) keys.push_back({code, m.wParam});
         return false;
     };
-    g_on_init = [](HWND dlg) { PostMessage(dlg, kOpenNext, 0, 0); };
+    on_init = [](HWND dlg) { PostMessage(dlg, kOpenNext, 0, 0); };
     script("key Enter\nkey Alt+Space\nkey Escape\nkey Escape");
     // The form shows a message box first thing.
     auto proc = [](HWND dlg, UINT msg, WPARAM wp, LPARAM lp) -> BOOL {
@@ -231,7 +227,7 @@ TEST_F(DialogTest, HookSeesEveryModalLoop) {
     filter = [](int code, const MSG& m) {
         return code == MSGF_DIALOGBOX && m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE;
     };
-    g_on_init = nullptr;
+    on_init = nullptr;
     g_commands.clear();
     EXPECT_EQ(run_form("key Escape\nkey Enter"), IDOK);
     EXPECT_EQ(g_commands, std::vector<WPARAM>{IDOK});
