@@ -149,5 +149,58 @@ TEST_F(ControlsTest, PasswordIsMasked) {
     EXPECT_EQ(differ, 0);
 }
 
+std::string centre_of(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    return std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+}
+
+// A press shows the button pushed in; only a release over it clicks it.
+TEST_F(ControlsTest, ButtonsByMouse) {
+    std::vector<WORD> states;
+    HWND ok = 0;
+    probe = [&] { states.push_back(static_cast<WORD>(SendMessage(ok, BM_GETSTATE, 0, 0)) & 0x0004); };
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "released over it" : "released outside");
+        on_init = [&](HWND dlg) {
+            ok = GetDlgItem(dlg, IDOK);
+            script("down left " + centre_of(ok) + "\nkey F2\n" +
+                   (inside ? "up left" : "move 300 230\nkey F2\nup left\nkey Escape"));
+        };
+        states.clear();
+        EXPECT_EQ(run_edits(""), inside ? IDOK : IDCANCEL);
+        EXPECT_EQ(states, (inside ? std::vector<WORD>{4} : std::vector<WORD>{4, 0}));
+    }
+    // A disabled button takes no click.
+    on_init = [&](HWND dlg) {
+        EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+        script("click left " + centre_of(GetDlgItem(dlg, IDOK)) + "\nkey Escape");
+    };
+    EXPECT_EQ(run_edits(""), IDCANCEL);
+}
+
+// The notice's icon control is 0 x 0 in its template: it takes the icon's size.
+TEST_F(ControlsTest, IconControlTakesTheIconSize) {
+    HICON icon = LoadIcon(0, IDI_HAND);
+    ASSERT_NE(icon, 0);
+    RECT r{};
+    HICON shown = 0;
+    auto proc = [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> BOOL {
+        if (msg == WM_INITDIALOG) SendDlgItemMessage(dlg, 108, STM_SETICON, LoadIcon(0, IDI_HAND), 0);
+        if (msg == WM_COMMAND) EndDialog(dlg, wp);
+        return msg == WM_INITDIALOG || msg == WM_COMMAND;
+    };
+    probe = [&] {
+        HWND control = GetDlgItem(GetActiveWindow(), 108);
+        GetWindowRect(control, &r);
+        shown = static_cast<HICON>(SendMessage(control, STM_GETICON, 0, 0));
+    };
+    script("key F2\nkey Enter");
+    EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(2002), 0, proc), IDOK);
+    EXPECT_EQ(shown, icon);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYICON));
+}
+
 }  // namespace
 }  // namespace tolvane_test
