@@ -379,9 +379,8 @@ void X11Backend::update_top_levels(const std::vector<TopLevel>& windows) {
     if (saver) {
         for (size_t i = m_surfaces.size(); i-- > 0;)
             if (m_surfaces[i].kind == Surface::Kind::desktop) destroy(m_surfaces[i]);
-        Surface* current = saver_surface();
-        if (current && current->hwnd != saver->window) current->hwnd = saver->window;
-        if (!current && !m_grab_failed) start_saver(*saver);
+        if (Surface* current = saver_surface()) current->hwnd = saver->window;
+        else if (!m_grab_failed) start_saver(*saver);
         return;
     }
     if (Surface* s = saver_surface()) destroy(*s);
