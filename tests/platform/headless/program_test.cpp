@@ -1,0 +1,200 @@
+// The real entry end to end, through a small program of ours: the backend
+// choice, the script driving a run, the screenshot checked pixel by pixel,
+// the exit statuses, the command line and the previous instance.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tolvane-headless-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_env = {{"TOLVANE_BACKEND", "headless"}, {"TOLVANE_WINDIR", m_dir}, {"TOLVANE_SCREEN", "16x12"},
+                 {"XDG_RUNTIME_DIR", m_dir}};
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Starts the program with the fixture's environment, stderr to a file.
+    pid_t start(const std::vector<std::string>& args, const std::string& err_name = "stderr") {
+        std::vector<std::string> env;
+        for (auto& [k, v] : m_env) env.push_back(k + "=" + v);
+        std::string err = path(err_name);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            std::vector<char*> argv{const_cast<char*>(TOLVANE_DEMO)}, envp;
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            execve(TOLVANE_DEMO, argv.data(), envp.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Outcome finish(pid_t pid, const std::string& err_name = "stderr") {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(err_name)};
+    }
+
+    Outcome run(const std::vector<std::string>& args = {}) { return finish(start(args)); }
+
+    void script(const std::string& text, const std::string& name = "run.script") {
+        write(name, text);
+        m_env["TOLVANE_SCRIPT"] = path(name);
+    }
+
+    std::string m_dir;
+    std::map<std::string, std::string> m_env;
+};
+
+// The PNG's pixels as 0x00RRGGBB, row by row.
+std::vector<uint32_t> read_png(const std::string& file, int& width, int& height) {
+    std::vector<uint32_t> out;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        width = static_cast<int>(png_get_image_width(png, info));
+        height = static_cast<int>(png_get_image_height(png, info));
+        EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+        std::vector<png_byte> row(png_get_rowbytes(png, info));
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (int x = 0; x < width; ++x)
+                out.push_back((uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2]);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return out;
+}
+
+TEST_F(Program, ATimerDrawsAndTheScreenshotShowsIt) {
+    script("wait 350\nshot " + path("shot.png") + "\ndump " + path("tree.txt") + "\nkey Escape\n");
+    Outcome r = run({"7", "and", "more"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(r.err, "");
+    int w = 0, h = 0;
+    auto pixels = read_png(path("shot.png"), w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 12);
+    // Three ticks by 350 ms: black 2 x 2 squares at (0,0), (2,2), (4,4) on white.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool square = x / 2 == y / 2 && x < 6;
+            EXPECT_EQ(pixels[y * w + x], square ? 0u : 0xFFFFFFu) << "at " << x << "," << y;
+        }
+    EXPECT_EQ(read("tree.txt"),
+              "Demo \"prev=0 cmd=[7 and more]\" (0,0)-(16,12) style=90000000 exstyle=00000000 enabled=1 "
+              "visible=1 focus=1 active=1\n");
+}
+
+TEST_F(Program, TheRunEndsWhenTheScriptRunsOut) {
+    script("wait 100\n");
+    Outcome r = run();
+    EXPECT_EQ(r.status, 124);
+    EXPECT_EQ(r.err, "tolvane: script ended\n");
+    m_env.erase("TOLVANE_SCRIPT");  // no script: an empty one
+    r = run();
+    EXPECT_EQ(r.status, 124);
+}
+
+TEST_F(Program, BadSetupsEndTheRunBeforeAnythingHappens) {
+    struct Case {
+        std::string key, value;
+        std::string err;
+    } cases[] = {
+        {"TOLVANE_SCRIPT", "", "tolvane: " + path("run.script") + ":2: unknown command 'jump'\n"},
+        {"TOLVANE_SCREEN", "640*480",
+         "tolvane: TOLVANE_SCREEN must be WIDTHxHEIGHT with sides from 0 to 40000, not '640*480'\n"},
+        {"TOLVANE_BACKEND", "svga", "tolvane: TOLVANE_BACKEND names no backend: 'svga' (x11 or headless)\n"},
+        {"TOLVANE_SCRIPT", path("missing.script"),
+         "tolvane: cannot read the script " + path("missing.script") + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        auto saved = m_env;
+        script("shot " + path("early.png") + "\njump\n");
+        if (!c.value.empty()) m_env[c.key] = c.value;
+        Outcome r = run();
+        EXPECT_EQ(r.status, 2) << c.key;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(path("early.png"))) << c.key;
+        m_env = saved;
+    }
+}
+
+TEST_F(Program, OddScreenSizesRun) {
+    for (const char* size : {"0x0", "1x1", "40000x1", "1x40000"}) {
+        m_env["TOLVANE_SCREEN"] = size;
+        script("wait 150\nkey Escape\n");
+        Outcome r = run({"3"});
+        EXPECT_EQ(r.status, 3) << size << ": " << r.err;
+    }
+}
+
+TEST_F(Program, APreviousInstanceIsSeenWhileItRunsAndNotOnceKilled) {
+    // The first copy writes a screenshot into the pipe `sync`, which tells
+    // that it runs (and holds its lock), then blocks for good opening `hold`,
+    // which nobody reads.
+    ASSERT_EQ(mkfifo(path("sync").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(path("hold").c_str(), 0600), 0);
+    script("shot " + path("sync") + "\nshot " + path("hold") + "\n", "first.script");
+    pid_t first = start({}, "first.err");
+    int fd = open(path("sync").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    close(fd);
+    script("dump " + path("second.txt") + "\nkey Escape\n", "second.script");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_NE(read("second.txt").find("prev=1"), std::string::npos) << read("second.txt");
+    kill(first, SIGKILL);
+    finish(first, "first.err");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
+}
+
+}  // namespace
