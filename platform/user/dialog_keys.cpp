@@ -101,8 +101,10 @@ bool dialog_key(HWND dlg, const MSG& msg) {
         return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
     case WM_SYSCHAR: return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
     case WM_SYSKEYDOWN:
-        // Alt+letter: keyboards that type no character with Alt still name the key.
-        if (msg.wParam < 0x80 && std::isalnum(msg.wParam)) return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
+        // Alt+letter: keyboards that type no character with Alt still name the
+        // key. Only letter and digit keys: F4's code is a lower-case 's'.
+        if ((msg.wParam >= 'A' && msg.wParam <= 'Z') || (msg.wParam >= '0' && msg.wParam <= '9'))
+            return do_mnemonic(dlg, control, static_cast<BYTE>(msg.wParam));
         return false;
     }
     return false;

@@ -16,7 +16,7 @@ constexpr DialogItem kFormItems[] = {
     {12, "BUTTON", "&Check", 4, 20, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
     {IDOK, "BUTTON", "OK", 4, 40, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
     {IDCANCEL, "BUTTON", "Cancel", 50, 40, 40, 14, BS_PUSHBUTTON | WS_TABSTOP},
-    {13, "BUTTON", "&Apply", 96, 40, 40, 14, BS_PUSHBUTTON | WS_TABSTOP},
+    {13, "BUTTON", "&Save", 96, 40, 40, 14, BS_PUSHBUTTON | WS_TABSTOP},
 };
 constexpr DialogTemplate kForm = {1, 10, 10, 140, 60, "Form", "MS Sans Serif", 8, kModalStyle, kFormItems};
 
@@ -74,10 +74,10 @@ TEST_F(DialogTest, KeyboardInterface) {
         {"key Tab\nkey c\nkey Enter", IDOK, "", 1},           // a letter alone, off the edit
         {"type c\nkey Enter", IDOK, "c", 0},                  // but the edit takes letters
         {"key Tab\nkey Alt+N\ntype x\nkey Enter", IDOK, "x", 0},  // a label's mnemonic: the next control
-        {"key Alt+A", 13, "", 0},
+        {"key Alt+S", 13, "", 0},
         {"key Tab\nkey Tab\nkey Right\nkey Right\nkey Enter", 13, "", 0},  // arrows stay in the group
         {"key Tab\nkey Tab\nkey Left\nkey Enter", 13, "", 0},
-        {"key Alt+F4", IDCANCEL, "", 0},
+        {"key Alt+F4", IDCANCEL, "", 0},  // F4's key code is 's', not the mnemonic of Save
         {"close", IDCANCEL, "", 0},
     };
     for (const Case& c : cases) {
