@@ -53,7 +53,7 @@ bool take_from(std::deque<MSG>& queue, MSG& out, HWND filter, UINT first, UINT l
 // WM_PAINT.
 Window* window_to_paint(HWND filter) {
     for (Window* w : all_windows())
-        if (!w->update.empty() && (!filter || w->hwnd() == filter)) return w;
+        if (!w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter)) return w;
     return nullptr;
 }
 

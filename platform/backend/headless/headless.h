@@ -25,7 +25,8 @@ public:
     // stopping at each deadline on the way. A deadline already reached makes
     // this a poll, which runs no command.
     std::optional<backend::Event> wait_event(std::optional<uint64_t> deadline) override;
-    void present(const Framebuffer&, const Region& dirty) override { m_presented.add(dirty.bounds()); }
+    // The screen is the framebuffer itself: there is nothing else to show.
+    void present(const Framebuffer&, const Region&) override {}
     Point cursor_pos() const override { return m_cursor; }
     void set_cursor_pos(Point p) override { m_cursor = p; }
     void show_cursor(bool visible) override { m_cursor_visible = visible; }
@@ -56,7 +57,6 @@ private:
     std::set<uint8_t> m_keys_down;
     Point m_cursor;
     bool m_cursor_visible = true;
-    Region m_presented;
     std::vector<backend::TopLevel> m_top_levels;
 };
 

@@ -1,6 +1,7 @@
 // Input: mouse messages and double clicks, keys and their lParam, system
 // keys and commands, disabled windows, the cursor, and the hook chain.
 #include "fixture.h"
+#include "user/user.h"
 
 namespace tolvane_test {
 namespace {
@@ -207,6 +208,30 @@ TEST_F(Input, DraggingTheCaptionMovesTheWindow) {
     run();
     GetWindowRect(w, &r);
     EXPECT_EQ(r.left, 16);  // released: moving no longer drags
+}
+
+TEST_F(Input, MovingWithTheKeyboardAndByTheDesktop) {
+    HWND w = window(WS_POPUP | WS_VISIBLE | WS_CAPTION, 10, 10, 30, 30);
+    auto left_top = [&] {
+        RECT r;
+        GetWindowRect(w, &r);
+        return std::pair<int, int>(r.left, r.top);
+    };
+    SendMessage(w, WM_SYSCOMMAND, SC_MOVE, 0);
+    script("key Right\nkey Down\nkey Down\nkey a\nkey Enter\nkey Right");
+    run();
+    EXPECT_EQ(left_top(), std::pair(18, 26));
+    EXPECT_EQ(messages_of(w, {WM_KEYDOWN}).size(), 1u);  // only the key after Enter arrives
+    SendMessage(w, WM_SYSCOMMAND, SC_MOVE, 0);
+    script("key Left\nkey Escape");
+    run();
+    EXPECT_EQ(left_top(), std::pair(18, 26));  // Escape puts it back
+    platform::backend::Event moved;
+    moved.type = platform::backend::Event::Type::moved;
+    moved.window = w;
+    moved.pos = {3, 4};
+    platform::user::handle_event(moved);
+    EXPECT_EQ(left_top(), std::pair(3, 4));
 }
 
 TEST_F(Input, SetCursorPosKeepsTheCursorOnTheScreenAndQueuesAMove) {
