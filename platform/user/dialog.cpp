@@ -217,7 +217,6 @@ void set_dialog_focus(HWND control) {
 }
 
 int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC proc, LPARAM param) {
-    if (fault_injected("DialogBox")) return -1;
     if (owner && !IsWindow(owner)) return -1;
     owner = top_level(owner);
     HWND dlg = create_dialog(t, hinst, owner, proc);
@@ -272,7 +271,7 @@ int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
 
 int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
     const DialogTemplate* t = find_dialog_template(lpszDlgTemp);
-    if (!t) return -1;
+    if (!t || platform::fault_injected("DialogBox")) return -1;
     return run_modal_dialog(*t, hinst, hwndOwner, dlgprc, lParamInit);
 }
 

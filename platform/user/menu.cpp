@@ -166,7 +166,7 @@ bool menu_message(HWND popup, Tracking& t, const MSG& msg) {
         case VK_UP: step_highlight(popup, t, -1); break;
         case VK_DOWN: step_highlight(popup, t, +1); break;
         case VK_RETURN: choose(t, t.highlight); break;
-        default: TranslateMessage(&msg); break;
+        default: TranslateMessage(&msg); break;  // letters come back as WM_CHAR: the mnemonics
         }
         return true;
     case WM_CHAR:

@@ -14,14 +14,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kernel/profile.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "user/winhelp.h"
-#include <vector>
 
 #ifndef TOLVANE_RESOURCE_DIR
 #define TOLVANE_RESOURCE_DIR ""
