@@ -58,7 +58,7 @@ LRESULT sys_command(Window* w, WPARAM command, LPARAM lp) {
     case SC_MOUSEMENU: track_system_menu(w->hwnd(), false); break;
     case SC_NEXTWINDOW: activate_neighbour(true); break;
     case SC_PREVWINDOW: activate_neighbour(false); break;
-    case SC_MOVE: start_move_loop(w, true); break;
+    case SC_MOVE: start_keyboard_move(w); break;
     }
     return 0;  // SC_TASKLIST and the rest: there is nothing to switch to
 }

@@ -27,8 +27,10 @@ bool change_active(Window* w, WORD how, bool forced) {
     if (w == old) return true;
     if (old) {
         if (!send(old, WM_NCACTIVATE, FALSE, 0) && !forced) return false;
+        HWND new_active = handle_of(w);
         old = find_window(s.active);
-        if (old) send(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(handle_of(w), 0));
+        if (old) send(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(new_active, 0));
+        if (new_active && !find_window(new_active)) w = nullptr;  // gone while the old one let go
     }
     s.active = handle_of(w);
     if (!w) {
@@ -79,14 +81,14 @@ void app_activated(bool active) {
     if (active == s.app_active) return;
     s.app_active = active;
     std::vector<HWND> tops;
-    Window* current = find_window(s.active);
-    if (current) tops.push_back(current->hwnd());
+    HWND current = find_window(s.active) ? s.active : 0;
+    if (current) tops.push_back(current);
     for (Window* t : top_levels())
-        if (t != current) tops.push_back(t->hwnd());
+        if (t->hwnd() != current) tops.push_back(t->hwnd());
 
     if (!active) {
-        bool refused = current && !send(current, WM_NCACTIVATE, FALSE, 0);
-        if (current && !refused && IsWindow(current->hwnd())) send(current, WM_ACTIVATE, WA_INACTIVE, 0);
+        bool refused = current && !SendMessage(current, WM_NCACTIVATE, FALSE, 0);
+        if (current && !refused) SendMessage(current, WM_ACTIVATE, WA_INACTIVE, 0);
         for (HWND t : tops) SendMessage(t, WM_ACTIVATEAPP, FALSE, 0);
         if (!refused) {
             s.last_active = s.active;
@@ -109,7 +111,7 @@ void app_activated(bool active) {
     if (!target) return;
     s.active = target->hwnd();
     send(target, WM_NCACTIVATE, TRUE, 0);
-    if (IsWindow(target->hwnd())) send(target, WM_ACTIVATE, WA_ACTIVE, 0);
+    SendMessage(s.active, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
 void activate_neighbour(bool next) {

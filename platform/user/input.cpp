@@ -76,7 +76,9 @@ Target mouse_target(Point p) {
     Window* w = window_at(p);
     while (w) {
         if (!is_enabled(w) || !is_enabled(top_level_of(w))) return {};
+        HWND hwnd = w->hwnd();
         int hit = static_cast<INT16>(send(w, WM_NCHITTEST, 0, point_lparam(p)));
+        if (!find_window(hwnd)) return {};
         if (hit != HTTRANSPARENT) return {w, hit};
         w = w->is_child() ? w->parent : nullptr;
     }
@@ -106,8 +108,9 @@ void mouse_move(Point p) {
     }
     Target t = mouse_target(p);
     if (!t.window) return;
+    HWND hwnd = t.window->hwnd();
     set_cursor_for(t, WM_MOUSEMOVE);
-    if (find_window(handle_of(t.window))) post_mouse(t, WM_MOUSEMOVE, WM_NCMOUSEMOVE, p);
+    if (find_window(hwnd)) post_mouse(t, WM_MOUSEMOVE, WM_NCMOUSEMOVE, p);
 }
 
 // A second press counts as a double click within the double-click time and
@@ -155,6 +158,15 @@ void button_up(backend::Button b, Point p) {
     Target t = mouse_target(p);
     if (!t.window) return;
     post_mouse(t, button_down_message(b) + 1, b == backend::Button::left ? WM_NCLBUTTONUP : 0, p);
+}
+
+// Repeat count 1, the character where the original has the scan code, the
+// previous state in bit 30 and the release in bit 31.
+LPARAM key_lparam(BYTE ch, bool previous, bool up) {
+    LPARAM lp = 1 | (static_cast<LPARAM>(ch) << 16);
+    if (previous) lp |= 1L << 30;
+    if (up) lp |= static_cast<LPARAM>(0x80000000u);
+    return lp;
 }
 
 bool keyboard_move_key(BYTE vk) {
@@ -218,13 +230,6 @@ Window* program_top_window() {
 }
 }  // namespace
 
-LPARAM key_lparam(BYTE ch, bool previous, bool up) {
-    LPARAM lp = 1 | (static_cast<LPARAM>(ch) << 16);
-    if (previous) lp |= 1L << 30;
-    if (up) lp |= static_cast<LPARAM>(0x80000000u);
-    return lp;
-}
-
 void cursor_moved_by_program() {
     Event e;
     e.type = Event::Type::mouse_move;
@@ -246,7 +251,7 @@ void reset_input() {
     g_synthetic.clear();
 }
 
-void start_move_loop(Window* w, bool) { g_keyboard_move = {w->hwnd(), w->rect}; }
+void start_keyboard_move(Window* w) { g_keyboard_move = {w->hwnd(), w->rect}; }
 
 void track_caption_drag(Window* w, Point press) {
     g_drag = {w->hwnd(), {press.x - w->rect.left, press.y - w->rect.top}};

@@ -150,11 +150,10 @@ void activate_neighbour(bool next);
 
 // Input from the backend.
 void handle_event(const backend::Event& e);
-LPARAM key_lparam(BYTE ch, bool repeat, bool up);
 void cursor_moved_by_program();  // queues the mouse move SetCursorPos makes
 bool handle_synthetic_input();  // handles one such move; false when none waits
 void reset_input();
-void start_move_loop(Window* w, bool by_keyboard);
+void start_keyboard_move(Window* w);  // SC_MOVE: arrows move the window, Enter ends, Escape undoes
 void track_caption_drag(Window* w, Point press);
 
 // Cursor.

@@ -361,8 +361,12 @@ BOOL WINAPI ShowWindow(HWND hwnd, int nCmdShow) {
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND hwndInsertAfter, int x, int y, int cx, int cy, UINT fuFlags) {
     Window* w = find_window(hwnd);
     if (!w) return FALSE;
-    if (fuFlags & SWP_HIDEWINDOW) return ShowWindow(hwnd, SW_HIDE), TRUE;
+    if (fuFlags & SWP_HIDEWINDOW) {
+        ShowWindow(hwnd, SW_HIDE);
+        return TRUE;
+    }
     Rect old = w->rect;
+    bool moved = false;
     {
         ExposeTracker tracker;
         if (!(fuFlags & SWP_NOMOVE)) w->rect = w->rect.offset(x - w->rect.left, y - w->rect.top);
@@ -377,13 +381,15 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND hwndInsertAfter, int x, int y, int cx, 
             else
                 bring_to_top(w);
         }
-        if (w->rect != old) {
+        moved = w->rect != old;
+        if (moved) {
             w->update.offset(w->rect.left - old.left, w->rect.top - old.top);
             tracker.repaint_whole(w);
         }
         tracker.finish();
     }
-    if (w->rect != old) send_size_and_move(w);
+    if (!find_window(hwnd)) return TRUE;
+    if (moved) send_size_and_move(w);
     if (!find_window(hwnd)) return TRUE;
     if (fuFlags & SWP_SHOWWINDOW)
         ShowWindow(hwnd, (fuFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
