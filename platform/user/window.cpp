@@ -119,7 +119,7 @@ Rect client_rect_screen(const Window* w) {
 void notify_top_levels() {
     if (!backend::has_current()) return;
     std::vector<backend::TopLevel> list;
-    Size screen_size = screen().bounds().empty() ? Size{} : Size{screen().width(), screen().height()};
+    Size screen_size{screen().width(), screen().height()};
     for (Window* t : top_levels()) {
         backend::TopLevel tl;
         tl.window = t->hwnd();

@@ -180,5 +180,25 @@ TEST_F(Paint, BeginPaintClipsToTheUpdateRegion) {
               "gggggggg\n");
 }
 
+using Frames = UserTest;
+
+TEST_F(Frames, CaptionsShowTheActiveWindowInDarkBlueAndOthersInWhite) {
+    HWND w = window(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 40, 30);
+    run();
+    struct Probe {
+        int x, y;
+        uint32_t active, inactive;
+    } probes[] = {
+        {0, 0, 0x000000, 0x000000},    // the border
+        {20, 5, 0x000080, 0xFFFFFF},   // the caption
+        {20, 19, 0x000000, 0x000000},  // the line under it
+        {20, 25, 0xFFFFFF, 0xFFFFFF},  // the client area, erased white
+    };
+    for (const Probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.active) << p.x << "," << p.y;
+    window(WS_POPUP | WS_VISIBLE, 50, 0, 10, 10);  // takes the activation
+    ASSERT_NE(GetActiveWindow(), w);
+    for (const Probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.inactive) << p.x << "," << p.y;
+}
+
 }  // namespace
 }  // namespace tolvane_test
