@@ -1,7 +1,8 @@
 // A small program on our Windows, run by the headless tests through the real
 // entry: a white window, a timer whose ticks draw black squares down the
 // diagonal, Escape to end. Its caption tells the command line and whether
-// another copy ran; the exit code is the number the command line starts with.
+// another copy ran and whether it could register a message; the exit code is
+// the number the command line starts with.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,7 +41,8 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
     wc.lpszClassName = "Demo";
     if (!RegisterClass(&wc)) return 100;
     char szTitle[200];
-    std::snprintf(szTitle, sizeof szTitle, "prev=%d cmd=[%s]", hPrevInstance ? 1 : 0, lpszCmdLine);
+    std::snprintf(szTitle, sizeof szTitle, "prev=%d msg=%d cmd=[%s]", hPrevInstance ? 1 : 0,
+                  RegisterWindowMessage("Demo.Message") != 0, lpszCmdLine);
     nExitCode = std::atoi(lpszCmdLine);
     HWND hWnd = CreateWindow("Demo", szTitle, WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                              GetSystemMetrics(SM_CYSCREEN), 0, 0, hInstance, NULL);

@@ -127,8 +127,15 @@ TEST_F(Program, ATimerDrawsAndTheScreenshotShowsIt) {
             EXPECT_EQ(pixels[y * w + x], square ? 0u : 0xFFFFFFu) << "at " << x << "," << y;
         }
     EXPECT_EQ(read("tree.txt"),
-              "Demo \"prev=0 cmd=[7 and more]\" (0,0)-(16,12) style=90000000 exstyle=00000000 enabled=1 "
+              "Demo \"prev=0 msg=1 cmd=[7 and more]\" (0,0)-(16,12) style=90000000 exstyle=00000000 enabled=1 "
               "visible=1 focus=1 active=1\n");
+}
+
+TEST_F(Program, AnInjectedFaultFailsRegisterWindowMessage) {
+    m_env["TOLVANE_FAULTS"] = "MakeProcInstance,RegisterWindowMessage";
+    script("dump " + path("tree.txt") + "\nkey Escape\n");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_NE(read("tree.txt").find("msg=0 cmd=[]"), std::string::npos) << read("tree.txt");
 }
 
 TEST_F(Program, TheRunEndsWhenTheScriptRunsOut) {
