@@ -55,7 +55,6 @@ LRESULT sys_command(Window* w, WPARAM command, LPARAM lp) {
     case SC_KEYMENU:
         if (lp == ' ') track_system_menu(w->hwnd(), true);
         break;
-    case SC_MOUSEMENU: track_system_menu(w->hwnd(), false); break;
     case SC_NEXTWINDOW: activate_neighbour(true); break;
     case SC_PREVWINDOW: activate_neighbour(false); break;
     case SC_MOVE: start_keyboard_move(w); break;
@@ -122,7 +121,6 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND: return sys_command(w, wParam, lParam);
     case WM_NCLBUTTONDOWN: return nc_button_down(w, wParam, lParam);
-    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
     }
     return 0;
 }

@@ -227,5 +227,25 @@ TEST_F(Windows, DumpShowsTheTree) {
               "focus=0 active=0\n");
 }
 
+TEST_F(Windows, DumpHidesPasswordsAndShowsButtonStates) {
+    HWND top = window(WS_POPUP | WS_VISIBLE, 0, 0, 60, 40);
+    CreateWindow("EDIT", "secret", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 0, 0, 30, 10, top, 1, 0, nullptr);
+    CreateWindow("BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 10, 30, 10, top, 2, 0, nullptr);
+    HWND box = CreateWindow("BUTTON", "Box", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 20, 30, 10, top, 3, 0,
+                            nullptr);
+    SendMessage(box, BM_SETCHECK, 1, 0);
+    std::string dump = platform::user::dump_window_tree();
+    EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  EDIT <6 characters> (0,0)-(30,10)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"OK\" (0,10)-(30,20) style=50000001 exstyle=00000000 enabled=1 visible=1 focus=0 active=0 "
+                        "checked=0 default=1\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("\"Box\" (0,20)-(30,30) style=50000003 exstyle=00000000 enabled=1 visible=1 focus=0 "
+                        "active=0 checked=1 default=0\n"),
+              std::string::npos)
+        << dump;
+}
+
 }  // namespace
 }  // namespace tolvane_test
