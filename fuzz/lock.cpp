@@ -1,0 +1,409 @@
+// Fuzzes what ends the saver. The input is a sequence of desktop events (key
+// presses, typed text, mouse moves, clicks, double clicks, deactivation,
+// close requests, waits) fed to the real saver, run headless in saver mode.
+// The first byte picks the profile: protection on with a stored password, or
+// off. With protection on, the saver may end only on Enter or a click on OK
+// while the unlock dialog holds the right password, and must end on Enter
+// typed into that field then. With it off, it must end at the first trigger
+// and not before: a key press, a button press, or the pointer more than 3
+// pixels (axes added) from the first position seen, by a move or a deactivation.
+//
+// Each input runs in a child forked from a process that never ran the saver,
+// because the saver keeps its state in globals for the life of the process;
+// a fork costs far less than starting the program, so a few hundred inputs
+// run each second. The coverage counters live in memory shared with the
+// child, so libFuzzer still learns which inputs reach new code.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "backend/headless/headless.h"
+#include "support/coverage_counters.h"
+#include "password/password.h"
+#include "user/start.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;  // the unlock dialog just fits
+constexpr const char kPassword[] = "Quartz7";
+constexpr HINSTANCE kInstance = 0x0100;
+constexpr int kPasswordField = 107;
+constexpr int kThreshold = 3;
+constexpr int kChildFailed = 99;  // the child found the saver at fault
+
+std::string g_protected_dir, g_open_dir;
+
+[[noreturn]] void die(const char* what, const std::string& detail = {}) {
+    std::fprintf(stderr, "lock fuzzer: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+    std::abort();
+}
+
+std::string make_windir(const std::string& ini) {
+    char dir[] = "/tmp/tolvane-fuzz-lock-XXXXXX";
+    if (!mkdtemp(dir)) die("cannot make a scratch directory");
+    std::string path = std::string(dir) + "/control.ini";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(ini.data(), 1, ini.size(), f) != ini.size() || std::fclose(f) != 0) die("cannot write", path);
+    return dir;
+}
+
+// Shares the whole pages of the coverage counters with every child. The
+// partial pages at either end stay private: they hold other data too.
+void share_coverage_counters() {
+    std::span<uint8_t> counters = coverage_counters();
+    if (counters.empty()) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(counters.data()) + page - 1) & ~(page - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(counters.data() + counters.size()) & ~(page - 1);
+    if (end <= begin) return;
+    size_t length = end - begin;
+    std::vector<uint8_t> saved(reinterpret_cast<uint8_t*>(begin), reinterpret_cast<uint8_t*>(end));
+    void* at = mmap(reinterpret_cast<void*>(begin), length, PROT_READ | PROT_WRITE,
+                    MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (at == MAP_FAILED) die("cannot share the coverage counters");
+    std::memcpy(at, saved.data(), length);
+}
+
+// The input, read a byte at a time; zeros once it runs out.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool more() const { return m_at < m_size; }
+    uint8_t next() { return m_at < m_size ? m_data[m_at++] : 0; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+const char* const kKeys[] = {"Enter", "Escape", "Tab",   "Space", "Backspace", "Delete",  "Left",   "Right",
+                             "Home",  "End",    "F1",    "F10",   "Alt+F4",    "Shift+Tab", "Alt+Tab", "Alt+Escape",
+                             "Alt+Space", "Ctrl+Escape", "Alt", "Ctrl", "Shift", "Q", "Alt+O", "Alt+C"};
+const char* const kModifiers[] = {"Alt", "Ctrl", "Shift"};
+const char kAlphabet[] = "Quartz7quartz QUARTZ 1!";
+const char* const kButtons[] = {"left", "left", "right", "middle"};
+
+enum class Kind { wait, move, key, keydown, keyup, type, button, deactivate, activate, close };
+
+// One event of the sequence, as a script line, with what the oracle needs.
+struct Op {
+    Kind kind = Kind::wait;
+    std::string line;
+    std::string key;      // key, keydown, keyup
+    std::string text;     // type
+    std::string verb;     // button: click, dblclick, down, up
+    bool moves = false;   // the op first moves the pointer to `to`
+    POINT to{};
+};
+
+POINT clamp(int x, int y) {
+    return {static_cast<INT16>(std::clamp(x, 0, kWidth - 1)), static_cast<INT16>(std::clamp(y, 0, kHeight - 1))};
+}
+
+POINT centre_of(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return {static_cast<INT16>((r.left + r.right) / 2), static_cast<INT16>((r.top + r.bottom) / 2)};
+}
+
+bool inside(HWND hwnd, POINT p) {
+    if (!hwnd) return false;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// Where a button op goes: a control of the active dialog, its caption, or any
+// point. Read from the windows as they are when the op starts.
+POINT target(Bytes& in, HWND dialog) {
+    uint8_t which = in.next(), bx = in.next(), by = in.next();
+    POINT any = clamp(bx * kWidth / 256, by * kHeight / 256);
+    if (!dialog) return any;
+    switch (which % 6) {
+    case 0: return GetDlgItem(dialog, IDOK) ? centre_of(GetDlgItem(dialog, IDOK)) : any;
+    case 1: return GetDlgItem(dialog, IDCANCEL) ? centre_of(GetDlgItem(dialog, IDCANCEL)) : any;
+    case 2: return GetDlgItem(dialog, kPasswordField) ? centre_of(GetDlgItem(dialog, kPasswordField)) : any;
+    case 3: {
+        RECT r;
+        GetWindowRect(dialog, &r);
+        return clamp((r.left + r.right) / 2, r.top + 6);
+    }
+    default: return any;
+    }
+}
+
+Op next_op(Bytes& in, POINT cursor, HWND dialog) {
+    Op op;
+    uint8_t code = in.next();
+    switch (code % 16) {
+    case 0:
+        op.line = "wait " + std::to_string(1 + in.next());
+        break;
+    case 1:
+    case 2: {
+        uint8_t a = in.next(), b = in.next();
+        op.kind = Kind::move;
+        op.moves = true;
+        // Small steps probe the threshold; large ones go anywhere.
+        op.to = code % 16 == 1 ? clamp(cursor.x + a % 9 - 4, cursor.y + b % 9 - 4)
+                               : clamp(a * kWidth / 256, b * kHeight / 256);
+        op.line = "move " + std::to_string(op.to.x) + " " + std::to_string(op.to.y);
+        break;
+    }
+    case 3:
+        op.kind = Kind::key;
+        op.key = kKeys[in.next() % std::size(kKeys)];
+        op.line = "key " + op.key;
+        break;
+    case 4:
+    case 5:
+        op.kind = code % 16 == 4 ? Kind::keydown : Kind::keyup;
+        op.key = kModifiers[in.next() % std::size(kModifiers)];
+        op.line = (op.kind == Kind::keydown ? "keydown " : "keyup ") + op.key;
+        break;
+    case 6:
+        op.kind = Kind::type;
+        op.text = kPassword;
+        break;
+    case 7: {
+        op.kind = Kind::type;
+        for (int n = in.next() % 9; n > 0; --n) op.text += kAlphabet[in.next() % (sizeof kAlphabet - 1)];
+        break;
+    }
+    case 8: {
+        op.kind = Kind::type;
+        op.text.assign(kPassword, 1 + in.next() % (sizeof kPassword - 1));
+        break;
+    }
+    case 9:
+    case 10:
+    case 11:
+    case 12: {
+        static const char* const verbs[] = {"click", "dblclick", "down", "up"};
+        op.kind = Kind::button;
+        op.verb = verbs[code % 16 - 9];
+        const char* button = kButtons[in.next() % std::size(kButtons)];
+        op.moves = true;
+        op.to = target(in, dialog);
+        op.line = op.verb + " " + button + " " + std::to_string(op.to.x) + " " + std::to_string(op.to.y);
+        break;
+    }
+    case 13: op.kind = Kind::deactivate, op.line = "deactivate"; break;
+    case 14: op.kind = Kind::activate, op.line = "activate"; break;
+    case 15: op.kind = Kind::close, op.line = "close"; break;
+    }
+    if (op.kind == Kind::type) op.line = "type " + op.text;
+    if (op.kind == Kind::type && op.text.empty()) op.line = "wait 1";
+    return op;
+}
+
+bool is_modifier(const std::string& key) { return key == "Alt" || key == "Ctrl" || key == "Shift"; }
+
+bool right_password(const char* entered) {
+    std::string a(entered), b(kPassword);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// What ends the saver when protection is off: the first trigger, judged from
+// the events alone, as the desktop's user sees them.
+class TriggerModel {
+public:
+    // Whether this op must end the saver, given everything before it.
+    bool triggers(const Op& op, POINT& cursor) {
+        bool hit = false;
+        if (op.moves) {
+            cursor = op.to;
+            hit = judge(cursor);
+        }
+        switch (op.kind) {
+        case Kind::key:
+        case Kind::keydown: return true;
+        case Kind::type: return !op.text.empty() || hit;
+        case Kind::button: return hit || op.verb != "up";
+        case Kind::deactivate: return judge(cursor);
+        default: return hit;
+        }
+    }
+
+private:
+    bool judge(POINT p) {
+        if (!m_recorded) {
+            m_recorded = true;
+            m_reference = p;
+            return false;
+        }
+        return std::abs(p.x - m_reference.x) + std::abs(p.y - m_reference.y) > kThreshold;
+    }
+    bool m_recorded = false;
+    POINT m_reference{};
+};
+
+// The child's side: the headless backend, handed the input one op at a time,
+// each when the program waits for input with the previous one done.
+class Run {
+public:
+    Run(const uint8_t* data, size_t size, bool protection) : m_in(data, size), m_protected(protection) {}
+
+    // Runs the saver through every op and judges how it ended; the exit
+    // status of the child.
+    int operator()() {
+        auto backend = std::make_unique<platform::headless::HeadlessBackend>(platform::Size{kWidth, kHeight},
+                                                                            std::vector<platform::headless::Command>{});
+        backend->on_end = [this](int status, const std::string& message) { return feed(status, message); };
+        m_backend = backend.get();
+        m_cursor = {kWidth / 2, kHeight / 2};
+        platform::backend::set_current(std::move(backend));
+        platform::user::start(platform::backend::current());
+        char line[] = "/s";
+        int result = static_cast<INT16>(WinMain(kInstance, 0, line, SW_SHOWNORMAL) & 0xFFFF);
+        return judge(result);
+    }
+
+private:
+    std::optional<platform::backend::Event> feed(int status, const std::string& message) {
+        if (status != 124) fail("a script line of ours failed: " + message);
+        // The program waits for input again, so the last op has run to its end.
+        if (m_must_end) fail("the saver kept running after the right password and Enter");
+        if (!m_protected && m_expected_end >= 0)
+            fail("the saver kept running after the trigger at op " + std::to_string(m_expected_end));
+        if (!m_in.more() || m_ops >= 200) end();
+        HWND active = GetActiveWindow();
+        HWND unlock = active && GetDlgItem(active, kPasswordField) ? active : 0;
+
+        Op op = next_op(m_in, m_cursor, active);
+        ++m_ops;
+        m_history += op.line + "\n";
+        m_legit = false;
+        if (m_protected) {
+            char entered[64] = "";
+            if (unlock) GetDlgItemText(unlock, kPasswordField, entered, sizeof entered);
+            bool right = unlock && right_password(entered);
+            HWND ok = unlock ? GetDlgItem(unlock, IDOK) : 0;
+            bool enter = (op.kind == Kind::key || op.kind == Kind::keydown) && op.key == "Enter";
+            bool space_on_ok = op.kind == Kind::key && op.key == "Space" && GetFocus() == ok;
+            bool click_on_ok = op.kind == Kind::button && op.verb != "down" && inside(ok, op.to);
+            m_legit = right && (enter || space_on_ok || click_on_ok);
+            m_must_end = false;
+            if (right && op.kind == Kind::key && op.key == "Enter" && m_held.empty() &&
+                GetFocus() == GetDlgItem(unlock, kPasswordField))
+                m_must_end = true;
+        } else {
+            bool hit = m_model.triggers(op, m_cursor);
+            if (hit && m_expected_end < 0) m_expected_end = m_ops;
+        }
+        if (op.moves) m_cursor = op.to;
+        if (op.kind == Kind::keydown && is_modifier(op.key)) m_held.insert(op.key);
+        if (op.kind == Kind::keyup) m_held.erase(op.key);
+
+        auto parsed = platform::headless::parse_script(op.line + "\n");
+        if (parsed.error) fail("the fuzzer made a bad script line '" + op.line + "': " + parsed.error->message);
+        m_backend->append(std::move(parsed.commands));
+        return std::nullopt;
+    }
+
+    // The input ran out while the saver waits for more: the script ended,
+    // which the program would report with status 124. Its own quit path
+    // would run the exit handlers of the fuzzer, so the child leaves here.
+    [[noreturn]] void end() {
+        std::fflush(stderr);
+        _exit(judge(124));
+    }
+
+    [[noreturn]] void fail(const std::string& why) {
+        m_failure = why;
+        end();
+    }
+
+    int judge(int result) {
+        if (!m_failure.empty()) return report(m_failure);
+        if (m_protected) {
+            if (result == 0 && !m_legit) return report("the saver ended without the right password");
+            if (result == 124 && m_must_end) return report("the saver kept running after the right password and Enter");
+        } else if (result == 0 && m_expected_end != m_ops) {
+            return report(m_expected_end < 0 ? "the saver ended with no trigger"
+                                             : "the saver ended at op " + std::to_string(m_ops) +
+                                                   ", the first trigger was op " + std::to_string(m_expected_end));
+        } else if (result == 124 && m_expected_end >= 0) {
+            return report("the saver kept running after the trigger at op " + std::to_string(m_expected_end));
+        }
+        if (result != 0 && result != 124) return report("the saver ended with status " + std::to_string(result));
+        return 0;
+    }
+
+    int report(const std::string& why) {
+        std::fprintf(stderr, "lock fuzzer: protection %s: %s after:\n%s", m_protected ? "on" : "off", why.c_str(),
+                     m_history.c_str());
+        return kChildFailed;
+    }
+
+    Bytes m_in;
+    bool m_protected;
+    platform::headless::HeadlessBackend* m_backend = nullptr;
+    TriggerModel m_model;
+    POINT m_cursor{};
+    std::set<std::string> m_held;
+    std::string m_history;
+    std::string m_failure;
+    int m_ops = 0;
+    int m_expected_end = -1;  // protection off: the op that must end the saver
+    bool m_legit = false;     // protection on: the op now running may unlock
+    bool m_must_end = false;  // protection on: the op now running must unlock
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char stored[PASSWORD_BUFFER] = {};
+    std::strcpy(stored, kPassword);
+    ConvertString(stored);
+    g_protected_dir = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
+    g_open_dir = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
+    share_coverage_counters();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    bool protection = data[0] % 2 == 0;
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) die("fork failed");
+    if (pid == 0) {
+        // A run that hangs is a fault too; time here is virtual, so even the
+        // longest input takes well under a second.
+        signal(SIGALRM, SIG_DFL);
+        alarm(20);
+        setenv("TOLVANE_WINDIR", (protection ? g_protected_dir : g_open_dir).c_str(), 1);
+        int status = Run(data + 1, size - 1, protection)();
+        std::fflush(stderr);
+        _exit(status);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) die("waitpid failed");
+    if (WIFSIGNALED(status)) die("the saver died of signal", std::to_string(WTERMSIG(status)));
+    if (WEXITSTATUS(status) == kChildFailed) die("the saver broke its rule (above)");
+    if (WEXITSTATUS(status) != 0) die("the saver crashed with status", std::to_string(WEXITSTATUS(status)));
+    return 0;
+}
