@@ -148,6 +148,14 @@ TEST_F(Program, TheRunEndsWhenTheScriptRunsOut) {
     EXPECT_EQ(r.status, 124);
 }
 
+TEST_F(Program, WithoutADisplayTheDefaultIsHeadlessAt640x480) {
+    m_env.erase("TOLVANE_BACKEND");
+    m_env.erase("TOLVANE_SCREEN");
+    script("dump " + path("tree.txt") + "\nkey Escape\n");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_NE(read("tree.txt").find("(0,0)-(640,480)"), std::string::npos) << read("tree.txt");
+}
+
 TEST_F(Program, BadSetupsEndTheRunBeforeAnythingHappens) {
     struct Case {
         std::string key, value;
