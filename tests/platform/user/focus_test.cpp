@@ -29,6 +29,14 @@ std::vector<std::string> trail() {
 
 std::string at(HWND h, const char* what) { return std::to_string(h) + ":" + what; }
 
+// hwnd answers WM_NCACTIVATE(FALSE) with 0, as the saver does.
+void refuse_deactivation(HWND refusing) {
+    answer = [refusing](HWND hwnd, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == refusing && msg == WM_NCACTIVATE && !wp) return 0;
+        return std::nullopt;
+    };
+}
+
 TEST_F(Focus, SwitchingTheActiveWindow) {
     HWND a = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
     HWND b = window(WS_POPUP | WS_VISIBLE, 30, 0, 20, 20);
@@ -43,10 +51,7 @@ TEST_F(Focus, SwitchingTheActiveWindow) {
 TEST_F(Focus, ARefusedNcActivateKeepsTheOldWindowActive) {
     HWND a = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
     HWND b = window(WS_POPUP | WS_VISIBLE, 30, 0, 20, 20);
-    answer = [&](HWND hwnd, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-        if (hwnd == b && msg == WM_NCACTIVATE && !wp) return 0;
-        return std::nullopt;
-    };
+    refuse_deactivation(b);
     messages.clear();
     SetActiveWindow(a);
     EXPECT_EQ(GetActiveWindow(), b);
@@ -92,10 +97,7 @@ TEST_F(Focus, TheProgramLosesAndRegainsTheDesktopsFocus) {
 TEST_F(Focus, ARefusedDeactivationStillTellsTheProgram) {
     HWND a = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
     HWND b = window(WS_POPUP | WS_VISIBLE, 30, 0, 20, 20);
-    answer = [&](HWND hwnd, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-        if (hwnd == b && msg == WM_NCACTIVATE && !wp) return 0;
-        return std::nullopt;
-    };
+    refuse_deactivation(b);
     messages.clear();
     script("deactivate");
     run();
