@@ -85,7 +85,10 @@ Target mouse_target(Point p) {
     return {};
 }
 
+HWND g_cursor_window = 0;  // the window that last set the cursor
+
 void set_cursor_for(const Target& t, UINT mouse_message) {
+    g_cursor_window = t.window->hwnd();
     send(t.window, WM_SETCURSOR, t.window->hwnd(), MAKELPARAM(static_cast<WORD>(t.hit), mouse_message));
 }
 
@@ -245,7 +248,17 @@ bool handle_synthetic_input() {
     return true;
 }
 
+// A window that appears under a still pointer sets its cursor at once, as
+// one that the pointer enters does: the saver hides it before any movement.
+void refresh_cursor() {
+    State& s = state();
+    if (g_drag.hwnd || s.capture) return;
+    Target t = mouse_target(s.cursor_pos);
+    if (t.window && t.window->hwnd() != g_cursor_window) set_cursor_for(t, WM_MOUSEMOVE);
+}
+
 void reset_input() {
+    g_cursor_window = 0;
     g_drag = {};
     g_keyboard_move = {};
     g_synthetic.clear();

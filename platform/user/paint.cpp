@@ -84,6 +84,7 @@ void ExposeTracker::finish() {
     Region desktop = desktop_visible();
     subtract(desktop, m_desktop_before);
     if (!desktop.empty()) erase_desktop(desktop);
+    refresh_cursor();
 }
 
 void release_window_dcs(HWND hwnd) {

@@ -292,6 +292,22 @@ TEST_F(Input, CursorVisibility) {
     EXPECT_TRUE(backend().cursor_visible());
 }
 
+// A window shown under a pointer that does not move sets its cursor at once:
+// the saver's cursor is gone before the first movement.
+TEST_F(Input, AWindowAppearingUnderAStillPointerSetsItsCursor) {
+    answer = [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_SETCURSOR) SetCursor(0);
+        return std::nullopt;
+    };
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    ASSERT_TRUE(backend().cursor_visible());
+    HWND w = window(WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_TRUE(backend().cursor_visible());  // not shown yet
+    ShowWindow(w, SW_SHOWNORMAL);
+    EXPECT_FALSE(backend().cursor_visible());
+    EXPECT_TRUE(messages_of(w, {WM_MOUSEMOVE}).empty());  // nothing is synthesised but the cursor
+}
+
 // The hook chain: each hook sees the message, then hands on through DefHookProc.
 std::vector<std::string> g_hook_calls;
 HOOKPROC g_next_of_first = nullptr;
