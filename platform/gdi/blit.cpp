@@ -27,17 +27,13 @@ Rect normalized(int x, int y, int w, int h) {
 // Also the engine of FillRect, InvertRect and the like: `rect` is in device
 // coordinates.
 bool pattern_blit(const DeviceContext& dc, const Target& t, const Rect& rect, DWORD rop) {
-    const uint32_t white = kWhite;
     switch (rop) {
-    case BLACKNESS: paint_rect(t, rect, [](uint32_t& p, int, int) { p = 0; }); return true;
-    case WHITENESS: paint_rect(t, rect, [white](uint32_t& p, int, int) { p = white; }); return true;
-    case DSTINVERT: paint_rect(t, rect, [white](uint32_t& p, int, int) { p ^= white; }); return true;
-    case PATCOPY: {
-        if (dc.brush()->hollow) return true;
-        uint32_t colour = t.surface.pixel_for(dc.brush()->colour);
-        paint_rect(t, rect, [colour](uint32_t& p, int, int) { p = colour; });
+    case BLACKNESS: fill_solid(t, rect, 0); return true;
+    case WHITENESS: fill_solid(t, rect, kWhite); return true;
+    case DSTINVERT: paint_rect(t, rect, [](uint32_t& p, int, int) { p ^= kWhite; }); return true;
+    case PATCOPY:
+        if (!dc.brush()->hollow) fill_solid(t, rect, t.surface.pixel_for(dc.brush()->colour));
         return true;
-    }
     default: return false;
     }
 }
@@ -57,6 +53,8 @@ struct Axis {
     int first = 0;  // device coordinate of entry 0
     std::vector<int> begin;
     std::vector<int> end;
+    bool unit = false;        // each pixel draws from the next one source pixel
+    bool contiguous = false;  // each run starts where the one before ended
 
     // dst: [d0, d0 + dn) of which [lo, hi) is drawn; src: [s0, s0 + sn) in a
     // source `limit` pixels long. When shrinking, every source pixel belongs
@@ -65,31 +63,52 @@ struct Axis {
         first = lo;
         begin.resize(hi - lo);
         end.resize(hi - lo);
+        // Destination pixel j starts at source s0 + floor(j * sn / dn): the
+        // floors over the j drawn, stepped without a division each.
+        const int64_t j0 = mirror ? d0 + dn - hi : lo - d0;
+        const int64_t n = hi - lo + 1;
+        edge.resize(static_cast<size_t>(n));
+        int64_t q = j0 * sn / dn, r = j0 * sn % dn;
+        const int64_t step_q = sn / dn, step_r = sn % dn;
+        for (int64_t k = 0; k < n; ++k) {
+            edge[k] = q;
+            q += step_q;
+            r += step_r;
+            if (r >= dn) {
+                r -= dn;
+                ++q;
+            }
+        }
+        unit = contiguous = true;
         for (int i = lo; i < hi; ++i) {
-            int64_t j = mirror ? d0 + dn - 1 - i : i - d0;
-            int64_t b = s0 + j * sn / dn;
-            int64_t e = sn > dn && !sample ? s0 + (j + 1) * sn / dn : b + 1;
+            const int64_t k = (mirror ? d0 + dn - 1 - i : i - d0) - j0;
+            int64_t b = s0 + edge[k];
+            int64_t e = sn > dn && !sample ? s0 + edge[k + 1] : b + 1;
             b = std::max<int64_t>(b, 0);
             e = std::min<int64_t>(e, limit);
             begin[i - lo] = static_cast<int>(b);
             end[i - lo] = static_cast<int>(std::max(b, e));
+            contiguous = contiguous && e > b && (i == lo || b == end[i - lo - 1]);
+            unit = contiguous && unit && e == b + 1;
         }
     }
+
+private:
+    std::vector<int64_t> edge;
 };
 
 // How a source pixel becomes a destination pixel between formats.
-struct Convert {
-    enum { none, mono_to_colour, colour_to_mono } kind = none;
-    uint32_t text = 0;  // destination text colour: black source dots
-    uint32_t bk = 0;    // mono_to_colour: destination background (white dots);
-                        // colour_to_mono: the source background colour
-    uint32_t operator()(uint32_t v) const {
-        switch (kind) {
-        case mono_to_colour: return v ? bk : text;
-        case colour_to_mono: return v == bk ? kWhite : 0;
-        default: return v;
-        }
-    }
+struct Same {
+    uint32_t operator()(uint32_t v) const { return v; }
+};
+struct MonoToColour {
+    uint32_t text;  // black source dots
+    uint32_t bk;    // white source dots
+    uint32_t operator()(uint32_t v) const { return v ? bk : text; }
+};
+struct ColourToMono {
+    uint32_t bk;  // the source's background colour
+    uint32_t operator()(uint32_t v) const { return v == bk ? kWhite : 0; }
 };
 
 struct Or {
@@ -105,13 +124,27 @@ struct Xor {
     uint32_t operator()(uint32_t a, uint32_t b) const { return a ^ b; }
 };
 
+// line[k] = combine(line[k], s[k]) for k < n, four at a time: the four
+// loads come first, so the compiler may do them as one.
+template <class Combine>
+void combine_into(uint32_t* line, const uint32_t* s, int n, Combine combine) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        uint32_t v[4] = {s[k], s[k + 1], s[k + 2], s[k + 3]};
+        for (int m = 0; m < 4; ++m) line[k + m] = combine(line[k + m], v[m]);
+    }
+    for (; k < n; ++k) line[k] = combine(line[k], s[k]);
+}
+
 // The hot loop (the saver stamps a leaf each tick through it): per
-// destination row, the source rows it covers are combined once into `line`,
-// then each destination pixel combines its run of that line.
-template <class Rop, class Combine>
+// destination row, the source rows it covers are combined once into `line`
+// (a single row is read in place), then each destination pixel combines its
+// run of that line.
+template <class Rop, class Combine, class Convert>
 void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& xs, const Axis& ys,
-              const Convert& convert, Rop rop, Combine combine) {
+              Convert convert, Rop rop, Combine combine) {
     static std::vector<uint32_t> line;
+    static std::vector<int> runs;
     for (const Rect& c : t.clip.rects()) {
         Rect part = dst.intersect(c);
         if (part.empty()) continue;
@@ -125,20 +158,43 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
         }
         if (lo >= hi) continue;
         line.resize(hi - lo);
+        if (xs.contiguous) {
+            runs.resize(part.width());
+            for (int x = part.left; x < part.right; ++x)
+                runs[x - part.left] = xs.end[x - xs.first] - xs.begin[x - xs.first];
+        }
         for (int y = part.top; y < part.bottom; ++y) {
             int yb = ys.begin[y - ys.first], ye = ys.end[y - ys.first];
             if (yb >= ye) continue;
-            std::copy(src.row(yb) + lo, src.row(yb) + hi, line.begin());
-            for (int sy = yb + 1; sy < ye; ++sy) {
-                const uint32_t* s = src.row(sy) + lo;
-                for (int k = 0; k < hi - lo; ++k) line[k] = combine(line[k], s[k]);
+            const uint32_t* row = src.row(yb) + lo;
+            if (ye - yb > 1) {
+                std::copy(row, row + (hi - lo), line.begin());
+                for (int sy = yb + 1; sy < ye; ++sy) combine_into(line.data(), src.row(sy) + lo, hi - lo, combine);
+                row = line.data();
             }
             uint32_t* d = t.surface.row(y);
+            if (xs.unit) {
+                // lo is the source of part.left, and each next pixel's the next.
+                for (int x = part.left; x < part.right; ++x)
+                    d[x] = rop(d[x], convert(row[x - part.left])) & kWhite;
+                continue;
+            }
+            if (xs.contiguous) {
+                // The runs follow one another from lo: only their lengths matter.
+                const uint32_t* s = row;
+                const int* n = runs.data();
+                for (uint32_t* p = d + part.left; p < d + part.right; ++p, ++n) {
+                    uint32_t v = *s++;
+                    for (int m = 1; m < *n; ++m) v = combine(v, *s++);
+                    *p = rop(*p, convert(v)) & kWhite;
+                }
+                continue;
+            }
             for (int x = part.left; x < part.right; ++x) {
                 int b = xs.begin[x - xs.first], e = xs.end[x - xs.first];
                 if (b >= e) continue;
-                uint32_t v = line[b - lo];
-                for (int sx = b + 1; sx < e; ++sx) v = combine(v, line[sx - lo]);
+                uint32_t v = row[b - lo];
+                for (int sx = b + 1; sx < e; ++sx) v = combine(v, row[sx - lo]);
                 d[x] = rop(d[x], convert(v)) & kWhite;
             }
         }
@@ -146,9 +202,9 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
     }
 }
 
-template <class Combine>
+template <class Convert, class Combine>
 bool transfer_rop(DWORD rop, const Target& t, const Rect& dst, const Source& src, const Axis& xs,
-                  const Axis& ys, const Convert& convert, Combine combine) {
+                  const Axis& ys, Convert convert, Combine combine) {
     switch (rop) {
     case SRCCOPY: transfer(t, dst, src, xs, ys, convert, Copy{}, combine); return true;
     case SRCPAINT: transfer(t, dst, src, xs, ys, convert, Or{}, combine); return true;
@@ -156,6 +212,15 @@ bool transfer_rop(DWORD rop, const Target& t, const Rect& dst, const Source& src
     case SRCINVERT: transfer(t, dst, src, xs, ys, convert, Xor{}, combine); return true;
     default: return false;
     }
+}
+
+// BLACKONWHITE keeps black lines through a shrink by ANDing what it drops;
+// WHITEONBLACK keeps bright ones by ORing.
+template <class Convert>
+bool transfer_mode(int mode, DWORD rop, const Target& t, const Rect& dst, const Source& src, const Axis& xs,
+                   const Axis& ys, Convert convert) {
+    if (mode == WHITEONBLACK) return transfer_rop(rop, t, dst, src, xs, ys, convert, Or{});
+    return transfer_rop(rop, t, dst, src, xs, ys, convert, And{});
 }
 
 // A signed extent from a corner as a start and a length, noting a mirror:
@@ -204,19 +269,17 @@ bool stretch_blt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs
     axis_x.map(dst_rect.left, wd, xs + st.origin.x, ws, mirror_x, sample, src.width, drawn.left, drawn.right);
     axis_y.map(dst_rect.top, hd, ys + st.origin.y, hs, mirror_y, sample, src.height, drawn.top, drawn.bottom);
 
-    Convert convert;
     if (st.surface.mono && !t.surface.mono) {
         // Black dots take the destination's text colour, white dots its
         // background colour.
-        convert = {Convert::mono_to_colour, pixel_of(dst->text_colour), pixel_of(dst->bk_colour)};
-    } else if (!st.surface.mono && t.surface.mono) {
-        // The source's background colour turns white, everything else black.
-        convert = {Convert::colour_to_mono, 0, pixel_of(srcdc->bk_colour)};
+        MonoToColour convert{pixel_of(dst->text_colour), pixel_of(dst->bk_colour)};
+        return transfer_mode(mode, rop, t, dst_rect, src, axis_x, axis_y, convert);
     }
-    // BLACKONWHITE keeps black lines through a shrink by ANDing what it
-    // drops; WHITEONBLACK keeps bright ones by ORing.
-    if (mode == WHITEONBLACK) return transfer_rop(rop, t, dst_rect, src, axis_x, axis_y, convert, Or{});
-    return transfer_rop(rop, t, dst_rect, src, axis_x, axis_y, convert, And{});
+    if (!st.surface.mono && t.surface.mono) {
+        // The source's background colour turns white, everything else black.
+        return transfer_mode(mode, rop, t, dst_rect, src, axis_x, axis_y, ColourToMono{pixel_of(srcdc->bk_colour)});
+    }
+    return transfer_mode(mode, rop, t, dst_rect, src, axis_x, axis_y, Same{});
 }
 
 }  // namespace

@@ -37,6 +37,16 @@ Target DeviceContext::target() const {
     return {s, Region(s.bounds()), m_origin};
 }
 
+void fill_solid(const Target& t, const Rect& r, uint32_t colour) {
+    if (!t.surface.screen) {
+        paint_rect(t, r, [colour](uint32_t& p, int, int) { p = colour; });
+        return;
+    }
+    Region area = t.clip;
+    area.intersect(r);
+    t.surface.screen->fill(area, colour);
+}
+
 template <class T>
 T* DeviceContext::swap_in(T*& slot, T* object) {
     T* old = slot;

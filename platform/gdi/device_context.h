@@ -81,6 +81,11 @@ void paint_rect(const Target& t, const Rect& r, Fn&& fn) {
     }
 }
 
+// Sets every pixel of `r` (device coordinates) that the clip lets through
+// to `colour`. On the screen the framebuffer does it, skipping what already
+// has that colour.
+void fill_solid(const Target& t, const Rect& r, uint32_t colour);
+
 // The operations without a source (PATCOPY with the DC's brush, BLACKNESS,
 // WHITENESS, DSTINVERT) over `rect` in device coordinates; false for others.
 bool pattern_blit(const DeviceContext& dc, const Target& t, const Rect& rect, DWORD rop);

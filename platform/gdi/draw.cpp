@@ -12,8 +12,7 @@ namespace {
 Rect rect_of(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
 void fill(const Target& t, const Rect& device_rect, COLORREF colour) {
-    uint32_t p = t.surface.pixel_for(colour);
-    paint_rect(t, device_rect, [p](uint32_t& px, int, int) { px = p; });
+    fill_solid(t, device_rect, t.surface.pixel_for(colour));
 }
 
 // Fills the one-pixel border of `r` (device coordinates), each pixel once.

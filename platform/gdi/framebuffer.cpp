@@ -1,4 +1,5 @@
-// The process's screen and its dirty-rectangle bookkeeping.
+// The process's screen, its dirty-rectangle bookkeeping and the painted
+// region that lets a fill with the screen's own colour skip what has it.
 #include "gdi/framebuffer.h"
 
 #include <algorithm>
@@ -8,8 +9,53 @@ namespace platform {
 
 Framebuffer::Framebuffer(int width, int height, uint32_t fill)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-      m_pixels(static_cast<size_t>(m_width) * m_height, fill) {
-    mark_dirty(bounds());
+      m_pixels(static_cast<size_t>(m_width) * m_height, fill), m_background(fill) {
+    m_dirty.add(bounds());
+}
+
+void Framebuffer::mark_drawn(const Rect& r) {
+    Rect on_screen = r.intersect(bounds());
+    m_dirty.add(on_screen);
+    m_painted.add(on_screen);
+}
+
+void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
+    // Four pixels a store where the compiler can, as memset would.
+    const int n = r.width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* p = row(y) + r.left;
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            for (int m = 0; m < 4; ++m) p[k + m] = colour;
+        for (; k < n; ++k) p[k] = colour;
+    }
+    m_dirty.add(r);
+}
+
+void Framebuffer::fill(const Region& area, uint32_t colour) {
+    int64_t covered = 0;
+    for (const Rect& a : area.rects()) {
+        PLATFORM_VERIFY(a.intersect(bounds()) == a);
+        covered += int64_t{a.width()} * a.height();
+    }
+    const bool whole = covered > 0 && covered == int64_t{m_width} * m_height;
+    if (colour == m_background) {
+        for (const Rect& p : m_painted.rects())
+            for (const Rect& a : area.rects()) fill_rect(p.intersect(a), colour);
+        if (whole) {
+            m_painted.clear();
+        } else {
+            for (const Rect& a : area.rects()) m_painted.subtract(a);
+        }
+        return;
+    }
+    for (const Rect& a : area.rects()) fill_rect(a, colour);
+    if (whole) {
+        m_background = colour;
+        m_painted.clear();
+    } else {
+        for (const Rect& a : area.rects()) m_painted.add(a);
+    }
 }
 
 Region Framebuffer::take_dirty() { return std::exchange(m_dirty, Region{}); }

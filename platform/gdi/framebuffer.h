@@ -1,5 +1,6 @@
 // The screen: one 32-bit framebuffer (0x00RRGGBB) that every window draws
-// into, with the rectangles changed since the backend last showed them.
+// into, with the rectangles changed since the backend last showed them and
+// the rectangles drawn since the whole screen was last one solid colour.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +26,30 @@ public:
         return row(y)[x];
     }
 
-    // Drawing code reports what it touched; the backend takes it when it shows.
-    void mark_dirty(const Rect& r) { m_dirty.add(r.intersect(bounds())); }
+    // Drawing code that wrote pixels itself reports where; the backend takes
+    // the dirty region when it shows.
+    void mark_drawn(const Rect& r);
+    // Sets `area` (disjoint rectangles on the screen, as a clip is) to one
+    // colour. Where the screen already has that colour nothing is written or
+    // reported, so clearing a black screen with a few leaves on it costs the
+    // leaves, not the screen.
+    void fill(const Region& area, uint32_t colour);
     const Region& dirty() const { return m_dirty; }
     Region take_dirty();
 
+    // Every pixel outside painted() is background().
+    uint32_t background() const { return m_background; }
+    const Region& painted() const { return m_painted; }
+
 private:
+    void fill_rect(const Rect& r, uint32_t colour);
+
     int m_width = 0;
     int m_height = 0;
     std::vector<uint32_t> m_pixels;
     Region m_dirty;
+    uint32_t m_background = 0;
+    Region m_painted;
 };
 
 // The screen of the running process; its size comes from the backend.

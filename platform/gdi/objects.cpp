@@ -10,7 +10,7 @@
 namespace platform {
 
 void Surface::touched(const Rect& r) const {
-    if (screen) screen->mark_dirty(r);
+    if (screen) screen->mark_drawn(r);
 }
 
 namespace {

@@ -120,6 +120,44 @@ TEST(StretchModes, GrowingDuplicatesAndNegativeExtentsMirror) {
     }
 }
 
+// Each source column and row lights its own bit, so an ORing shrink shows in
+// every destination pixel exactly which columns and rows it was made from:
+// destination pixel j of n, from m source pixels, takes [j*m/n, (j+1)*m/n)
+// when shrinking and j*m/n alone when growing; a mirror counts j from the
+// far end. Odd ratios, one axis alone, and a destination cut by its edge.
+TEST(StretchModes, EveryDestinationPixelTakesItsRunOfSourcePixels) {
+    constexpr int kW = 7, kH = 5;
+    Pixels bits;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) bits.push_back((1u << x) | (1u << (8 + y)));
+    MemoryDC src(colour_bitmap(kW, kH, bits));
+    auto run = [](int j, int n, int m) {
+        uint32_t v = 0;
+        const int b = j * m / n, e = m > n ? (j + 1) * m / n : b + 1;
+        for (int s = b; s < e; ++s) v |= 1u << s;
+        return v;
+    };
+    struct Case {
+        int x, w, h;  // destination left, width (negative: mirrored), height
+    } cases[] = {{0, 7, 5}, {0, 3, 2}, {0, 5, 4}, {0, 2, 5}, {0, 7, 2}, {0, 1, 1},
+                 {0, 10, 8}, {0, 12, 3}, {2, -3, 4}, {6, -7, 5}, {-2, 5, 3}, {-3, 7, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << ", " << c.w << " x " << c.h);
+        const int w = std::abs(c.w), left = c.w < 0 ? c.x + c.w + 1 : c.x;
+        MemoryDC dst(colour_bitmap(12, 8, Pixels(96, K)));
+        SetStretchBltMode(dst.dc, WHITEONBLACK);
+        EXPECT_TRUE(StretchBlt(dst.dc, c.x, 0, c.w, c.h, src.dc, 0, 0, kW, kH, SRCPAINT));
+        Pixels expected(96, K);
+        for (int y = 0; y < c.h; ++y)
+            for (int i = 0; i < w; ++i) {
+                if (left + i < 0 || left + i >= 12) continue;
+                const int j = c.w < 0 ? w - 1 - i : i;
+                expected[y * 12 + left + i] = run(j, w, kW) | run(y, c.h, kH) << 8;
+            }
+        EXPECT_PIXELS(dst.pixels(), expected, 12);
+    }
+}
+
 TEST(StretchModes, ZeroSizesDrawNothing) {
     MemoryDC src(colour_bitmap(2, 2, {W, W, W, W}));
     MemoryDC dst(colour_bitmap(2, 2, {K, K, K, K}));
