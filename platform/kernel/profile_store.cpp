@@ -75,7 +75,9 @@ bool make_directories(const std::string& dir) {
 
 // Reads a regular file whole; false with errno set otherwise.
 bool read_whole(const std::string& path, std::string& text, mode_t& mode) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO in the file's place would wait for a
+    // writer forever; on a regular file the flag changes nothing.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return false;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return false;
