@@ -33,6 +33,7 @@ struct Event {
         close,        // the desktop asks the program's top window to close (window: which, or 0 for the top one)
         moved,        // the desktop moved top-level window `window` to pos
         expose,       // part of the screen must be shown again: rect
+        resized,      // the screen changed size: rect is the new screen
         quit,         // end the run (a signal): exit_code
     };
     Type type = Type::mouse_move;

@@ -298,6 +298,7 @@ void handle_event(const Event& e) {
     case Event::Type::expose:
         if (backend::has_current()) backend::current().present(screen(), Region(e.rect.intersect(screen().bounds())));
         break;
+    case Event::Type::resized: screen_resized({e.rect.width(), e.rect.height()}); break;
     case Event::Type::quit:
         // A signal ends the run at once, as killing a task did: the backend
         // lets go of the display first, the saver code gets no say.

@@ -120,6 +120,7 @@ void paint_nonclient(Window* w);
 void erase_desktop(const Region& screen_region);
 void notify_top_levels();  // tells the backend about the top-level windows
 void release_window_dcs(HWND hwnd);
+void screen_resized(Size size);
 void refresh_cursor();  // after the window tree changed under the pointer
 
 // The class table.

@@ -177,6 +177,24 @@ void hide(Window* w) {
 }
 }  // namespace
 
+// The screen changed size (a monitor added, the host window of a display
+// mode resized): a window that covered the old screen covers the new one, and
+// everything is drawn again, since the new screen starts black.
+void screen_resized(Size size) {
+    const Rect old_screen = screen().bounds();
+    init_screen(size);
+    state().desktop->rect = screen().bounds();
+    for (Window* w : top_levels())
+        if (window_rect_screen(w) == old_screen)
+            SetWindowPos(w->hwnd(), 0, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (Window* w : all_windows()) {
+        if (!is_visible(w)) continue;
+        invalidate(w, visible_region(w, true), true);
+        if (!w->is_child()) paint_nonclient(w);
+    }
+    erase_desktop(Region(screen().bounds()));
+}
+
 void start_window_manager(backend::Backend& b) {
     destroy_all_windows();
     clear_classes();

@@ -502,12 +502,17 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
 
     XResizeWindow(x, host, 50, 20);
     XSync(x, False);
+    std::optional<Event> resized;
     EXPECT_TRUE(x11test::wait_until(
         [&] {
-            b->wait_event(b->now() + 20);
-            return b->screen_size() == platform::Size{50, 20};
+            if (auto e = b->wait_event(b->now() + 20); e && e->type == Event::Type::resized) resized = e;
+            return resized.has_value();
         },
         5000));
+    EXPECT_EQ(b->screen_size(), (platform::Size{50, 20}));
+    if (resized) {
+        EXPECT_EQ(resized->rect, (platform::Rect{0, 0, 50, 20}));
+    }
     XDestroyWindow(x, host);
     XSync(x, False);
     EXPECT_EQ(quit_code(*b), 0);

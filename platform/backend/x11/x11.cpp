@@ -119,6 +119,16 @@ private:
     void window_configured(Surface& s);
     void focus_changed(const XFocusChangeEvent& e);
     void push(Event e) { m_pending.push_back(e); }
+    // The screen is the root window, or the host window of a display mode:
+    // when it changes size, USER follows.
+    void screen_changed(Size size) {
+        if (size == m_size) return;
+        m_size = size;
+        Event e;
+        e.type = Event::Type::resized;
+        e.rect = Rect::from_size(0, 0, size.width, size.height);
+        push(e);
+    }
 
     Display* m_display = nullptr;
     Window m_root = None;
@@ -595,6 +605,7 @@ void X11Backend::translate(XEvent& e) {
             s->rect = Rect::from_size(0, 0, change.width, change.height);
             XMoveResizeWindow(m_display, s->xid, 0, 0, change.width, change.height);
             XRaiseWindow(m_display, s->xid);
+            screen_changed({change.width, change.height});
         }
         return;
     }
@@ -658,8 +669,8 @@ void X11Backend::translate(XEvent& e) {
             break;
         case ConfigureNotify:
             if (s->kind == Surface::Kind::hosted) {
-                m_size = {e.xconfigure.width, e.xconfigure.height};
-                s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
+                s->rect = Rect::from_size(0, 0, e.xconfigure.width, e.xconfigure.height);
+                screen_changed({e.xconfigure.width, e.xconfigure.height});
             } else if (s->kind == Surface::Kind::desktop) {
                 window_configured(*s);
             }

@@ -1,6 +1,8 @@
 // Input: mouse messages and double clicks, keys and their lParam, system
 // keys and commands, disabled windows, the cursor, and the hook chain.
 #include "fixture.h"
+#include "backend/backend.h"
+#include "gdi/framebuffer.h"
 #include "user/user.h"
 
 namespace tolvane_test {
@@ -306,6 +308,29 @@ TEST_F(Input, AWindowAppearingUnderAStillPointerSetsItsCursor) {
     ShowWindow(w, SW_SHOWNORMAL);
     EXPECT_FALSE(backend().cursor_visible());
     EXPECT_TRUE(messages_of(w, {WM_MOUSEMOVE}).empty());  // nothing is synthesised but the cursor
+}
+
+// When the screen changes size, the window that covered it covers the new
+// one and everything is painted again.
+TEST_F(Input, AResizedScreenIsCoveredAgainAndRepainted) {
+    HWND cover = window(WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    HWND small = window(WS_POPUP | WS_VISIBLE, 2, 2, 4, 4);
+    run();
+    messages.clear();
+    platform::backend::Event e;
+    e.type = platform::backend::Event::Type::resized;
+    e.rect = {0, 0, 20, 12};
+    platform::user::handle_event(e);
+    run();
+    RECT rc;
+    GetWindowRect(cover, &rc);
+    EXPECT_EQ((std::vector<int>{rc.left, rc.top, rc.right, rc.bottom}), (std::vector<int>{0, 0, 20, 12}));
+    GetWindowRect(small, &rc);
+    EXPECT_EQ((std::vector<int>{rc.left, rc.top, rc.right, rc.bottom}), (std::vector<int>{2, 2, 6, 6}));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 20);
+    EXPECT_EQ(platform::screen().width(), 20);
+    EXPECT_EQ(messages_of(cover, {WM_PAINT}).size(), 1u);
+    EXPECT_EQ(messages_of(small, {WM_PAINT}).size(), 1u);
 }
 
 // The hook chain: each hook sees the message, then hands on through DefHookProc.
