@@ -166,7 +166,8 @@ public:
         platform::backend::set_current(nullptr);
     }
 
-    void stamp() {
+    // Returns the leaf's rectangle on the screen.
+    platform::Rect stamp() {
         HDC hdc = GetDC(m_hwnd);
         int i = leaves::rand();
         if (i != 32767) ++i;
@@ -182,6 +183,9 @@ public:
         SelectObject(mem, old);
         DeleteDC(mem);
         ReleaseDC(m_hwnd, hdc);
+        return platform::Rect::from_size(x, y, leaves::LeafScale(kLeafWidth, static_cast<INT16>(i)),
+                                         leaves::LeafScale(kLeafHeight, static_cast<INT16>(i)))
+            .intersect(platform::screen().bounds());
     }
     void clear() {
         RECT rc;
@@ -214,9 +218,19 @@ private:
     std::unique_ptr<Leaf> m_leaf;
 };
 
-void report(benchmark::State& state, const SaverScreen::Sent& sent) {
-    state.counters["px_sent"] = benchmark::Counter(static_cast<double>(sent.pixels), benchmark::Counter::kAvgIterations);
-    state.counters["rects_sent"] = benchmark::Counter(static_cast<double>(sent.rects), benchmark::Counter::kAvgIterations);
+int64_t area(const platform::Region& region) {
+    int64_t n = 0;
+    for (const platform::Rect& r : region.rects()) n += int64_t{r.width()} * r.height();
+    return n;
+}
+
+// What went to the backend, per iteration, and as a share of `drawn`: the
+// pixels of the leaves' rectangles that the iteration had to show.
+void report(benchmark::State& state, const SaverScreen::Sent& sent, int64_t drawn) {
+    using benchmark::Counter;
+    state.counters["px_sent"] = Counter(static_cast<double>(sent.pixels), Counter::kAvgIterations);
+    state.counters["rects_sent"] = Counter(static_cast<double>(sent.rects), Counter::kAvgIterations);
+    state.counters["x_drawn"] = drawn > 0 ? static_cast<double>(sent.pixels) / static_cast<double>(drawn) : 0;
 }
 
 // One tick without a clear: the next leaf of the saver's own sequence and
@@ -225,14 +239,16 @@ void Tick(benchmark::State& state) {
     SaverScreen saver(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     OrFloor floor(saver.leaf());
     SaverScreen::Sent sent;
+    int64_t drawn = 0;
     int leaves_down = 0;
     {
         AgainstFloor timer(state);
         for (auto _ : state) {
             timer.iterate(
                 [&] {
-                    saver.stamp();
+                    const platform::Rect leaf = saver.stamp();
                     sent += saver.present();
+                    drawn += area(platform::Region(leaf));
                 },
                 floor);
             if (++leaves_down == kPile) {
@@ -242,7 +258,7 @@ void Tick(benchmark::State& state) {
             }
         }
     }
-    report(state, sent);
+    report(state, sent, drawn);
 }
 
 // One clear of a full pile and its present; the pile is stamped untimed.
@@ -250,10 +266,13 @@ void Clear(benchmark::State& state) {
     SaverScreen saver(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     MemsetFloor floor;
     SaverScreen::Sent sent;
+    int64_t drawn = 0;
     {
         AgainstFloor timer(state);
         for (auto _ : state) {
-            for (int i = 0; i < kPile; ++i) saver.stamp();
+            platform::Region pile;
+            for (int i = 0; i < kPile; ++i) pile.add(saver.stamp());
+            drawn += area(pile);
             saver.present();
             timer.iterate(
                 [&] {
@@ -263,7 +282,7 @@ void Clear(benchmark::State& state) {
                 floor);
         }
     }
-    report(state, sent);
+    report(state, sent, drawn);
 }
 
 void ScreenSizes(benchmark::internal::Benchmark* b) {
