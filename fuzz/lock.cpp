@@ -37,6 +37,7 @@
 #include "support/coverage_counters.h"
 #include "password/password.h"
 #include "user/start.h"
+#include "user/user.h"
 
 namespace {
 
@@ -214,6 +215,17 @@ Op next_op(Bytes& in, POINT cursor, HWND dialog) {
     return op;
 }
 
+// A popup menu (the system menu, after Alt+Space) takes Enter for itself.
+bool menu_open() {
+    // GetWindow does not walk the desktop's children here, so USER's own list.
+    for (platform::user::Window* w : platform::user::top_levels()) {
+        char cls[16] = "";
+        GetClassName(w->hwnd(), cls, sizeof cls);
+        if (IsWindowVisible(w->hwnd()) && std::strcmp(cls, "#32768") == 0) return true;
+    }
+    return false;
+}
+
 bool is_modifier(const std::string& key) { return key == "Alt" || key == "Ctrl" || key == "Shift"; }
 
 bool right_password(const char* entered) {
@@ -306,7 +318,7 @@ private:
             m_legit = right && (enter || space_on_ok || click_on_ok);
             m_must_end = false;
             if (right && op.kind == Kind::key && op.key == "Enter" && m_held.empty() &&
-                GetFocus() == GetDlgItem(unlock, kPasswordField))
+                GetFocus() == GetDlgItem(unlock, kPasswordField) && !menu_open())
                 m_must_end = true;
         } else {
             bool hit = m_model.triggers(op, m_cursor);
