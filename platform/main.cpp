@@ -33,6 +33,16 @@ std::string command_line(int argc, char** argv) {
 // Every running copy holds a shared lock on a file named after its display.
 // A copy that gets the lock exclusively, for a moment, knows it is alone; a
 // killed copy's lock goes with it.
+// The lock's directory must be this user's alone: another user who could
+// hold the lock there would make every saver believe a copy runs and quit at
+// once, leaving the screen unlocked.
+bool private_directory(const std::string& dir) {
+    struct stat st;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Empty when no private place for the lock exists.
 std::string lock_path(const std::string& backend_name) {
     std::string dir;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
@@ -41,6 +51,7 @@ std::string lock_path(const std::string& backend_name) {
         dir = "/tmp/tolvane-" + std::to_string(getuid());
         mkdir(dir.c_str(), 0700);
     }
+    if (!private_directory(dir)) return {};
     std::string display = backend_name == "x11" ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
                                                 : platform::windows_directory();
     std::string name = "tolvane-" + backend_name + "-";
@@ -49,7 +60,8 @@ std::string lock_path(const std::string& backend_name) {
 }
 
 bool another_copy_runs(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (path.empty()) return false;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;  // no lock to be had: count this copy as the only one
     bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
     flock(fd, LOCK_SH);  // kept, with fd, until the process ends

@@ -2,6 +2,7 @@
 // choice, the script driving a run, the screenshot checked pixel by pixel,
 // the exit statuses, the command line and the previous instance.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -210,6 +211,24 @@ TEST_F(Program, APreviousInstanceIsSeenWhileItRunsAndNotOnceKilled) {
     finish(first, "first.err");
     EXPECT_EQ(run().status, 0);
     EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
+}
+
+// A lock in a directory others may write is no proof of another copy: a
+// stranger holding it there must not make the saver quit at once.
+TEST_F(Program, ALockInADirectoryOthersMayWriteIsNotTrusted) {
+    std::string shared = path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    m_env["XDG_RUNTIME_DIR"] = shared;
+    std::string name = "tolvane-headless-";
+    for (char c : m_dir) name += (c == '/' || c == ':' || c == '.') ? '_' : c;
+    int fd = open((shared + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_SH), 0);
+    script("dump " + path("second.txt") + "\nkey Escape\n");
+    EXPECT_EQ(run().status, 0);
+    EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
+    close(fd);
 }
 
 }  // namespace
