@@ -53,8 +53,7 @@ struct Axis {
     int first = 0;  // device coordinate of entry 0
     std::vector<int> begin;
     std::vector<int> end;
-    bool unit = false;        // each pixel draws from the next one source pixel
-    bool contiguous = false;  // each run starts where the one before ended
+    bool unit = false;  // each pixel draws from the next one source pixel
 
     // dst: [d0, d0 + dn) of which [lo, hi) is drawn; src: [s0, s0 + sn) in a
     // source `limit` pixels long. When shrinking, every source pixel belongs
@@ -79,7 +78,7 @@ struct Axis {
                 ++q;
             }
         }
-        unit = contiguous = true;
+        unit = true;
         for (int i = lo; i < hi; ++i) {
             const int64_t k = (mirror ? d0 + dn - 1 - i : i - d0) - j0;
             int64_t b = s0 + edge[k];
@@ -88,8 +87,7 @@ struct Axis {
             e = std::min<int64_t>(e, limit);
             begin[i - lo] = static_cast<int>(b);
             end[i - lo] = static_cast<int>(std::max(b, e));
-            contiguous = contiguous && e > b && (i == lo || b == end[i - lo - 1]);
-            unit = contiguous && unit && e == b + 1;
+            unit = unit && e == b + 1 && (i == lo || b == begin[i - lo - 1] + 1);
         }
     }
 
@@ -136,15 +134,34 @@ void combine_into(uint32_t* line, const uint32_t* s, int n, Combine combine) {
     for (; k < n; ++k) line[k] = combine(line[k], s[k]);
 }
 
+// The longest power of two no longer than any of the runs of [lo, hi) when
+// two such windows cover every run; 0 when none does (runs cut short or
+// emptied by the source's edge).
+int window_of(const Axis& xs, int lo, int hi) {
+    int shortest = INT_MAX, longest = 0;
+    for (int x = lo; x < hi; ++x) {
+        int n = xs.end[x - xs.first] - xs.begin[x - xs.first];
+        if (n == 0) return 0;
+        shortest = std::min(shortest, n);
+        longest = std::max(longest, n);
+    }
+    int window = 1;
+    while (window * 2 <= shortest) window *= 2;
+    return longest <= 2 * window ? window : 0;
+}
+
 // The hot loop (the saver stamps a leaf each tick through it): per
 // destination row, the source rows it covers are combined once into `line`
 // (a single row is read in place), then each destination pixel combines its
-// run of that line.
+// run of that line. Both combines (OR, AND) give the same when a pixel is
+// taken twice, so a run is the combine of two overlapping windows of the
+// same length, and the line is first turned into its windows by doubling:
+// two reads a pixel however long the runs.
 template <class Rop, class Combine, class Convert>
 void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& xs, const Axis& ys,
               Convert convert, Rop rop, Combine combine) {
     static std::vector<uint32_t> line;
-    static std::vector<int> runs;
+    static std::vector<int> first, last;  // each pixel's two windows, from lo
     for (const Rect& c : t.clip.rects()) {
         Rect part = dst.intersect(c);
         if (part.empty()) continue;
@@ -158,10 +175,14 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
         }
         if (lo >= hi) continue;
         line.resize(hi - lo);
-        if (xs.contiguous) {
-            runs.resize(part.width());
-            for (int x = part.left; x < part.right; ++x)
-                runs[x - part.left] = xs.end[x - xs.first] - xs.begin[x - xs.first];
+        const int window = xs.unit ? 1 : window_of(xs, part.left, part.right);
+        if (window) {
+            first.resize(part.width());
+            last.resize(part.width());
+            for (int x = part.left; x < part.right; ++x) {
+                first[x - part.left] = xs.begin[x - xs.first] - lo;
+                last[x - part.left] = xs.end[x - xs.first] - lo - window;
+            }
         }
         for (int y = part.top; y < part.bottom; ++y) {
             int yb = ys.begin[y - ys.first], ye = ys.end[y - ys.first];
@@ -179,15 +200,15 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
                     d[x] = rop(d[x], convert(row[x - part.left])) & kWhite;
                 continue;
             }
-            if (xs.contiguous) {
-                // The runs follow one another from lo: only their lengths matter.
-                const uint32_t* s = row;
-                const int* n = runs.data();
-                for (uint32_t* p = d + part.left; p < d + part.right; ++p, ++n) {
-                    uint32_t v = *s++;
-                    for (int m = 1; m < *n; ++m) v = combine(v, *s++);
-                    *p = rop(*p, convert(v)) & kWhite;
-                }
+            if (window > 1) {
+                if (row != line.data()) std::copy(row, row + (hi - lo), line.begin());
+                for (int q = 1; q < window; q *= 2) combine_into(line.data(), line.data() + q, hi - lo - q, combine);
+                row = line.data();
+            }
+            if (window) {
+                uint32_t* p = d + part.left;
+                for (int i = 0; i < part.width(); ++i)
+                    p[i] = rop(p[i], convert(combine(row[first[i]], row[last[i]]))) & kWhite;
                 continue;
             }
             for (int x = part.left; x < part.right; ++x) {
