@@ -14,7 +14,14 @@ namespace {
 constexpr WORD kMaxLimit = 30000;
 constexpr int kMargin = 1;  // between the client edge and the text
 
+// The text is edited in place in a buffer that never moves and is wiped when
+// the edit goes, so that no copy of a typed password outlives its control.
 struct EditState {
+    EditState() { text.reserve(kMaxLimit); }
+    ~EditState() { explicit_bzero(text.data(), text.capacity()); }
+    EditState(const EditState&) = delete;
+    EditState& operator=(const EditState&) = delete;
+
     std::string text;  // the real text; a password edit's window text holds only stars
     WORD limit = kMaxLimit;
     int anchor = 0;    // the fixed end of the selection
@@ -70,9 +77,11 @@ void select(HWND hwnd, EditState& e, int anchor, int caret) {
 // Puts `s` in place of the selection when it fits: within the limit and, as
 // the control does not scroll, within its width.
 void replace_selection(HWND hwnd, EditState& e, const std::string& s) {
-    std::string next = e.text.substr(0, e.sel_min()) + s + e.text.substr(e.sel_max());
-    std::string shown = is_password(hwnd) ? std::string(next.size(), '*') : next;
-    bool too_long = next.size() > e.limit;
+    const size_t length = e.text.size() - (e.sel_max() - e.sel_min()) + s.size();
+    std::string shown = is_password(hwnd)
+                            ? std::string(length, '*')
+                            : e.text.substr(0, e.sel_min()) + s + e.text.substr(e.sel_max());
+    bool too_long = length > e.limit;
     bool too_wide = !(GetWindowLong(hwnd, GWL_STYLE) & ES_AUTOHSCROLL) && !s.empty() &&
                     text_width(hwnd, e, shown) > client_width(hwnd) - 2 * kMargin;
     if (too_long || too_wide) {
@@ -80,7 +89,7 @@ void replace_selection(HWND hwnd, EditState& e, const std::string& s) {
         return;
     }
     int caret = e.sel_min() + static_cast<int>(s.size());
-    e.text = std::move(next);
+    e.text.replace(e.sel_min(), e.sel_max() - e.sel_min(), s);
     e.anchor = e.caret = caret;
     store_text(hwnd, e);
     redraw(hwnd);
