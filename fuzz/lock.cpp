@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -391,6 +392,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ConvertString(stored);
     g_protected_dir = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
     g_open_dir = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
+    std::atexit([] {
+        std::filesystem::remove_all(g_protected_dir);
+        std::filesystem::remove_all(g_open_dir);
+    });
     share_coverage_counters();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,7 +25,7 @@
 
 namespace {
 
-std::string g_file;
+std::string g_dir, g_file;
 
 void fail(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "profile fuzzer: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
@@ -103,7 +104,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string dir = std::string(tmp) + "/tolvane-fuzz-profile-XXXXXX";
     if (!mkdtemp(dir.data())) fail("cannot make a scratch directory");
+    g_dir = dir;
     g_file = dir + "/control.ini";
+    std::atexit([] { std::filesystem::remove_all(g_dir); });
     return 0;
 }
 
