@@ -314,7 +314,10 @@ private:
             bool right = unlock && right_password(entered);
             HWND ok = unlock ? GetDlgItem(unlock, IDOK) : 0;
             bool enter = (op.kind == Kind::key || op.kind == Kind::keydown) && op.key == "Enter";
-            bool space_on_ok = op.kind == Kind::key && op.key == "Space" && GetFocus() == ok;
+            // Space presses the push button that has the focus.
+            bool space = (op.kind == Kind::key && op.key == "Space") ||
+                         (op.kind == Kind::type && op.text.find(' ') != std::string::npos);
+            bool space_on_ok = space && GetFocus() == ok;
             bool click_on_ok = op.kind == Kind::button && op.verb != "down" && inside(ok, op.to);
             m_legit = right && (enter || space_on_ok || click_on_ok);
             m_must_end = false;
