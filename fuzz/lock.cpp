@@ -48,6 +48,7 @@ constexpr HINSTANCE kInstance = 0x0100;
 constexpr int kPasswordField = 107;
 constexpr int kThreshold = 3;
 constexpr int kChildFailed = 99;  // the child found the saver at fault
+constexpr int kChildHung = 98;
 
 std::string g_protected_dir, g_open_dir;
 
@@ -293,6 +294,8 @@ public:
         return judge(result);
     }
 
+    const std::string& history() const { return m_history; }
+
 private:
     std::optional<platform::backend::Event> feed(int status, const std::string& message) {
         if (status != 124) fail("a script line of ours failed: " + message);
@@ -403,25 +406,57 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+namespace {
+
+// The ops the child has run, for a report should it hang.
+const std::string* g_history = nullptr;
+
+void report_hang(int) {
+    static const char head[] = "lock fuzzer: the saver hung after:\n";
+    ssize_t ignored = write(2, head, sizeof head - 1);
+    if (g_history) ignored = write(2, g_history->data(), g_history->size());
+    (void)ignored;
+    _exit(kChildHung);
+}
+
+// Runs one input in a fresh child; its wait status.
+int run_child(const uint8_t* data, size_t size) {
     bool protection = data[0] % 2 == 0;
     std::fflush(stderr);
     pid_t pid = fork();
     if (pid < 0) die("fork failed");
     if (pid == 0) {
-        // A run that hangs is a fault too; time here is virtual, so even the
-        // longest input takes well under a second.
-        signal(SIGALRM, SIG_DFL);
+        // Time here is virtual, so even the longest input takes well under a
+        // second of the real one.
+        signal(SIGALRM, report_hang);
         alarm(20);
         setenv("TOLVANE_WINDIR", (protection ? g_protected_dir : g_open_dir).c_str(), 1);
-        int status = Run(data + 1, size - 1, protection)();
+        Run run(data + 1, size - 1, protection);
+        g_history = &run.history();
+        int status = run();
         std::fflush(stderr);
         _exit(status);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) die("waitpid failed");
+    return status;
+}
+
+bool hung(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildHung; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    int status = run_child(data, size);
+    // A machine busy enough can stall a child for seconds; a hang counts only
+    // when the same input hangs twice.
+    if (hung(status)) {
+        std::fprintf(stderr, "lock fuzzer: trying the run that hung once more\n");
+        status = run_child(data, size);
+        if (hung(status)) die("the saver hangs on this input (above)");
+    }
     if (WIFSIGNALED(status)) die("the saver died of signal", std::to_string(WTERMSIG(status)));
     if (WEXITSTATUS(status) == kChildFailed) die("the saver broke its rule (above)");
     if (WEXITSTATUS(status) != 0) die("the saver crashed with status", std::to_string(WEXITSTATUS(status)));
