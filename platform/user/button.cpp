@@ -219,7 +219,8 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(hwnd);
         SetCapture(hwnd);
         b.tracking = true;
-        set_pushed(hwnd, b, true);
+        // With the capture held, a press can arrive from anywhere on the screen.
+        set_pushed(hwnd, b, inside_client(hwnd, lp));
         return 0;
     case WM_MOUSEMOVE:
         if (b.tracking) set_pushed(hwnd, b, inside_client(hwnd, lp));
@@ -228,7 +229,8 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!b.tracking) return 0;
         b.tracking = false;
         ReleaseCapture();
-        if (b.pushed) release(hwnd, b);
+        if (b.pushed && inside_client(hwnd, lp)) release(hwnd, b);
+        else set_pushed(hwnd, b, false);
         return 0;
     case WM_KEYDOWN:
         if (wp == VK_SPACE && enabled && !b.tracking && kind != BS_GROUPBOX) set_pushed(hwnd, b, true);
