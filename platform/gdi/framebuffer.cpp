@@ -13,10 +13,19 @@ Framebuffer::Framebuffer(int width, int height, uint32_t fill)
     m_dirty.add(bounds());
 }
 
+namespace {
+// A pile of 15 leaves is some 25 rectangles; a pile of thousands would cost
+// more to track than to refill.
+constexpr size_t kMaxPaintedRects = 64;
+}  // namespace
+
 void Framebuffer::mark_drawn(const Rect& r) {
     Rect on_screen = r.intersect(bounds());
     m_dirty.add(on_screen);
     m_painted.add(on_screen);
+    // Painted may hold more than was drawn (it is refilled, never shown as
+    // such), so many scattered rectangles become the one that bounds them.
+    if (m_painted.rects().size() > kMaxPaintedRects) m_painted = Region(m_painted.bounds());
 }
 
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {

@@ -71,6 +71,20 @@ TEST_F(Screen, AFillOfAnotherColourOverTheWholeScreenBecomesTheBackground) {
     DeleteObject(red);
 }
 
+TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
+    constexpr int kSide = 64;
+    platform::init_screen({kSide, kSide});
+    HDC dc = platform::gdi::create_screen_dc({0, 0}, Region({0, 0, kSide, kSide}));
+    for (int i = 0; i < 300; ++i) SetPixel(dc, (i * 37) % kSide, (i * 11) % kSide, RGB(0, 255, 0));
+    EXPECT_LE(platform::screen().painted().rects().size(), 65u);
+    platform::screen().take_dirty();
+    RECT all = {0, 0, kSide, kSide};
+    FillRect(dc, &all, black());
+    EXPECT_PIXELS(screen_pixels(), Pixels(kSide * kSide, K), kSide);
+    EXPECT_TRUE(platform::screen().painted().empty());
+    platform::gdi::delete_screen_dc(dc);
+}
+
 // The saver's drawing, stamps and clears, with a dialog coming and going
 // over it, done on the screen and on a screen-sized bitmap, which has no
 // damage tracking. After every step both hold the same pixels, and what the
