@@ -9,9 +9,10 @@
 // pixels (axes added) from the first position seen, by a move or a deactivation.
 //
 // Each input runs in a child forked from a process that never ran the saver,
-// because the saver keeps its state in globals for the life of the process;
-// a fork costs far less than starting the program, so a few hundred inputs
-// run each second. The coverage counters live in memory shared with the
+// because the saver keeps its state in globals for the life of the process.
+// Under the sanitizers a fork and the saver's start cost about 8 ms, where
+// starting the program afresh costs about 60: a few dozen inputs a second
+// against ten or so. The coverage counters live in memory shared with the
 // child, so libFuzzer still learns which inputs reach new code.
 #include <signal.h>
 #include <sys/mman.h>
