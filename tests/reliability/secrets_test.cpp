@@ -2,6 +2,7 @@
 // leaves it neither in the profile file, nor in what the program prints, nor
 // anywhere in the memory of the process once the password dialog has closed.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -89,7 +90,10 @@ TEST(Secrets, APasswordSetInTheDialogIsNowhereInClear) {
     // waits there: the password dialog has closed, the settings dialog is up.
     bool blocked = false;
     for (int i = 0; i < 6000 && !(blocked = blocked_in_open(pid)); ++i) usleep(10000);
-    ASSERT_TRUE(blocked) << "the program never reached the FIFO";
+    if (!blocked) {
+        kill(pid, SIGKILL);
+        FAIL() << "the program never reached the FIFO\n" << run.finish(pid).err;
+    }
     const std::vector<bool> found = search_memory(pid, {kPassword, "Tolvane.Drune"});
     {
         std::ifstream release(run.file("hold.txt"));
