@@ -430,7 +430,7 @@ int run_child(const uint8_t* data, size_t size) {
         // Time here is virtual, so even the longest input takes well under a
         // second of the real one.
         signal(SIGALRM, report_hang);
-        alarm(20);
+        alarm(10);  // twice this stays under the -timeout scripts/fuzz gives
         setenv("TOLVANE_WINDIR", (protection ? g_protected_dir : g_open_dir).c_str(), 1);
         Run run(data + 1, size - 1, protection);
         g_history = &run.history();
