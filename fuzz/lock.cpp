@@ -325,8 +325,15 @@ private:
             bool click_on_ok = op.kind == Kind::button && op.verb != "down" && inside(ok, op.to);
             m_legit = right && (enter || space_on_ok || click_on_ok);
             m_must_end = false;
-            if (right && op.kind == Kind::key && op.key == "Enter" && m_held.empty() &&
-                GetFocus() == GetDlgItem(unlock, kPasswordField) && !menu_open())
+            // The system menu, once opened, may leave the dialog in its
+            // keyboard move, where Enter only ends the move; so Enter must
+            // unlock only in a dialog whose menu was never opened.
+            bool alt_space = (op.kind == Kind::key && op.key == "Alt+Space") ||
+                             (op.kind == Kind::type && m_held.count("Alt") && space);
+            if (!unlock) m_menu_used = false;
+            m_menu_used = m_menu_used || menu_open() || alt_space;
+            if (right && op.kind == Kind::key && op.key == "Enter" && m_held.empty() && !m_menu_used &&
+                GetFocus() == GetDlgItem(unlock, kPasswordField))
                 m_must_end = true;
         } else {
             bool hit = m_model.triggers(op, m_cursor);
@@ -383,6 +390,7 @@ private:
     TriggerModel m_model;
     POINT m_cursor{};
     std::set<std::string> m_held;
+    bool m_menu_used = false;  // the unlock dialog up now had its system menu opened
     std::string m_history;
     std::string m_failure;
     int m_ops = 0;
