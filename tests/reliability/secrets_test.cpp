@@ -88,8 +88,13 @@ TEST(Secrets, APasswordSetInTheDialogIsNowhereInClear) {
                                                "dump hold.txt", "key Enter"}));
     // The program now writes its window tree into a FIFO nobody reads, and
     // waits there: the password dialog has closed, the settings dialog is up.
+    // Other files open in passing; only the FIFO keeps it there for long.
     bool blocked = false;
-    for (int i = 0; i < 6000 && !(blocked = blocked_in_open(pid)); ++i) usleep(10000);
+    for (int i = 0, seen = 0; i < 6000 && !blocked; ++i) {
+        seen = blocked_in_open(pid) ? seen + 1 : 0;
+        blocked = seen == 5;
+        usleep(10000);
+    }
     if (!blocked) {
         kill(pid, SIGKILL);
         FAIL() << "the program never reached the FIFO\n" << run.finish(pid).err;
