@@ -1,10 +1,12 @@
-// Sending parts of the framebuffer to X windows: through a MIT-SHM segment
-// when the server shares our memory, with plain XPutImage otherwise.
+// Sending parts of the framebuffer to X windows with XPutImage, a band of
+// rows at a time.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "core/geometry.h"
 
@@ -21,27 +23,20 @@ bool visual_matches_framebuffer(Display* display, const Visual* visual, int dept
 class ImageSender {
 public:
     ImageSender(Display* display, Visual* visual, int depth);
-    ~ImageSender();
     ImageSender(const ImageSender&) = delete;
     ImageSender& operator=(const ImageSender&) = delete;
 
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
-    // Returns once the server has drawn everything sent: the shared segment
-    // may be written again, and a frame never queues up behind the next.
+    // Returns once the server has drawn everything sent, so that a frame
+    // never queues up behind the next.
     void finish();
-    bool shared() const { return m_shm_image != nullptr; }
 
 private:
-    bool attach_segment(int width, int height);
-    void detach_segment();
-
     Display* m_display;
     Visual* m_visual;
     int m_depth;
-    bool m_shm_usable;
-    XShmSegmentInfo m_segment{};
-    XImage* m_shm_image = nullptr;
+    std::vector<uint32_t> m_band;  // the rows of one request, packed
 };
 
 }  // namespace platform::x11
