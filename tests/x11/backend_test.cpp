@@ -112,6 +112,13 @@ protected:
         return x11test::read_pixels(x, DefaultRootWindow(x), r.left, r.top, r.width(), r.height());
     }
 
+    // A present hands the frame to the server without waiting for it to be
+    // drawn: true once `d` shows `expected`.
+    bool shows(Drawable d, const Rect& r, const std::vector<uint32_t>& expected) {
+        return x11test::wait_until(
+            [&] { return x11test::read_pixels(x, d, r.left, r.top, r.width(), r.height()) == expected; }, 2000);
+    }
+
     // The viewable children of the root window.
     std::vector<Window> mapped_windows() {
         Window root, parent, *children = nullptr;
@@ -156,13 +163,14 @@ TEST_P(X11BackendImages, SaverShowsTheFramebufferAndOnlyTheChangedRectangles) {
     b->update_top_levels({saver_window()});
     Framebuffer fb = pattern(kWidth, kHeight);
     b->present(fb, Region(fb.bounds()));
-    EXPECT_EQ(root_pixels(fb.bounds()), pixels_of(fb, fb.bounds()));
+    EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
 
     // Change an 8 x 8 square but report only its top-left 4 x 4 as dirty.
     for (int y = 8; y < 16; ++y)
         for (int xx = 8; xx < 16; ++xx) fb.row(y)[xx] = 0x00FF00;
     const Framebuffer before = pattern(kWidth, kHeight);
     b->present(fb, Region(Rect{8, 8, 12, 12}));
+    EXPECT_TRUE(shows(DefaultRootWindow(x), {8, 8, 12, 12}, pixels_of(fb, {8, 8, 12, 12})));
     const std::vector<uint32_t> shown = root_pixels(fb.bounds());
     for (int y = 0; y < kHeight; ++y)
         for (int xx = 0; xx < kWidth; ++xx) {
@@ -179,8 +187,9 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     const std::vector<uint32_t> desktop = root_pixels(all);
     auto b = open_backend();
     b->update_top_levels({saver_window()});
-    b->present(pattern(kWidth, kHeight), Region(all));
-    EXPECT_NE(root_pixels(all), desktop);
+    const Framebuffer fb = pattern(kWidth, kHeight);
+    b->present(fb, Region(all));
+    EXPECT_TRUE(shows(DefaultRootWindow(x), all, pixels_of(fb, all)));
 
     Window root = DefaultRootWindow(x);
     EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), AlreadyGrabbed);
@@ -417,7 +426,7 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
     // Each window shows its own rectangle of our screen.
     Framebuffer fb = pattern(kWidth, kHeight);
     b->present(fb, Region(fb.bounds()));
-    EXPECT_EQ(x11test::read_pixels(x, child, 0, 0, 20, 12), pixels_of(fb, owned.rect));
+    EXPECT_TRUE(shows(child, {0, 0, 20, 12}, pixels_of(fb, owned.rect)));
     XWindowAttributes a;
     XGetWindowAttributes(x, main, &a);
     EXPECT_EQ((Rect::from_size(a.x, a.y, a.width, a.height)), dialog.rect);
@@ -496,7 +505,7 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     b->update_top_levels({w});
     Framebuffer fb = pattern(40, 30);
     b->present(fb, Region(fb.bounds()));
-    EXPECT_EQ(x11test::read_pixels(x, host, 0, 0, 40, 30), pixels_of(fb, fb.bounds()));
+    EXPECT_TRUE(shows(host, fb.bounds(), pixels_of(fb, fb.bounds())));
     EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
     XUngrabKeyboard(x, CurrentTime);
 

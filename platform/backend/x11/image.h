@@ -28,8 +28,9 @@ public:
 
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
-    // Returns once the server has drawn everything sent, so that a frame
-    // never queues up behind the next.
+    // Hands everything sent to the server without waiting for it to be
+    // drawn; a server that falls behind holds the next frame back through
+    // the socket.
     void finish();
 
 private:

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -179,6 +180,11 @@ bool X11Backend::open(std::string& error) {
         return false;
     }
     install_error_handlers();
+    // Room in the socket for a whole clear's pixels, so that sending them
+    // does not wait for the server to read the first ones (the system may
+    // grant less).
+    const int send_buffer = 4 << 20;
+    setsockopt(ConnectionNumber(m_display), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
     const int screen = DefaultScreen(m_display);
     m_root = RootWindow(m_display, screen);
 
