@@ -175,10 +175,11 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
         }
         if (lo >= hi) continue;
         line.resize(hi - lo);
+        const int width = part.width();
         const int window = xs.unit ? 1 : window_of(xs, part.left, part.right);
         if (window) {
-            first.resize(part.width());
-            last.resize(part.width());
+            first.resize(width);
+            last.resize(width);
             for (int x = part.left; x < part.right; ++x) {
                 first[x - part.left] = xs.begin[x - xs.first] - lo;
                 last[x - part.left] = xs.end[x - xs.first] - lo - window;
@@ -196,8 +197,8 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
             uint32_t* d = t.surface.row(y);
             if (xs.unit) {
                 // lo is the source of part.left, and each next pixel's the next.
-                for (int x = part.left; x < part.right; ++x)
-                    d[x] = rop(d[x], convert(row[x - part.left])) & kWhite;
+                uint32_t* p = d + part.left;
+                for (int i = 0; i < width; ++i) p[i] = rop(p[i], convert(row[i])) & kWhite;
                 continue;
             }
             if (window > 1) {
@@ -207,8 +208,9 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
             }
             if (window) {
                 uint32_t* p = d + part.left;
-                for (int i = 0; i < part.width(); ++i)
-                    p[i] = rop(p[i], convert(combine(row[first[i]], row[last[i]]))) & kWhite;
+                const int* f = first.data();
+                const int* l = last.data();
+                for (int i = 0; i < width; ++i) p[i] = rop(p[i], convert(combine(row[f[i]], row[l[i]]))) & kWhite;
                 continue;
             }
             for (int x = part.left; x < part.right; ++x) {

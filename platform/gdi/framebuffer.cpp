@@ -14,9 +14,9 @@ Framebuffer::Framebuffer(int width, int height, uint32_t fill)
 }
 
 namespace {
-// A pile of 15 leaves is some 25 rectangles; a pile of thousands would cost
-// more to track than to refill.
-constexpr size_t kMaxPaintedRects = 64;
+// A pile of 15 leaves is some 25 rectangles, rarely more than 60; a pile of
+// thousands would cost more to track than to refill.
+constexpr size_t kMaxPaintedRects = 128;
 }  // namespace
 
 void Framebuffer::mark_drawn(const Rect& r) {

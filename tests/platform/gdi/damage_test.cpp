@@ -75,8 +75,8 @@ TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
     constexpr int kSide = 64;
     platform::init_screen({kSide, kSide});
     HDC dc = platform::gdi::create_screen_dc({0, 0}, Region({0, 0, kSide, kSide}));
-    for (int i = 0; i < 300; ++i) SetPixel(dc, (i * 37) % kSide, (i * 11) % kSide, RGB(0, 255, 0));
-    EXPECT_LE(platform::screen().painted().rects().size(), 65u);
+    for (int i = 0; i < 600; ++i) SetPixel(dc, (i * 37) % kSide, (i * 11 + i / kSide * 7) % kSide, RGB(0, 255, 0));
+    EXPECT_LE(platform::screen().painted().rects().size(), 129u);
     platform::screen().take_dirty();
     RECT all = {0, 0, kSide, kSide};
     FillRect(dc, &all, black());
