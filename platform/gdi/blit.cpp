@@ -122,14 +122,15 @@ struct Xor {
     uint32_t operator()(uint32_t a, uint32_t b) const { return a ^ b; }
 };
 
-// line[k] = combine(line[k], s[k]) for k < n, four at a time: the four
-// loads come first, so the compiler may do them as one.
+// line[k] = combine(line[k], s[k]) for k < n, eight at a time: the loads
+// come first, so the compiler may do them four at once.
 template <class Combine>
 void combine_into(uint32_t* line, const uint32_t* s, int n, Combine combine) {
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        uint32_t v[4] = {s[k], s[k + 1], s[k + 2], s[k + 3]};
-        for (int m = 0; m < 4; ++m) line[k + m] = combine(line[k + m], v[m]);
+    for (; k + 8 <= n; k += 8) {
+        uint32_t v[8];
+        for (int m = 0; m < 8; ++m) v[m] = s[k + m];
+        for (int m = 0; m < 8; ++m) line[k + m] = combine(line[k + m], v[m]);
     }
     for (; k < n; ++k) line[k] = combine(line[k], s[k]);
 }

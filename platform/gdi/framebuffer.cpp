@@ -3,6 +3,7 @@
 #include "gdi/framebuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -29,10 +30,15 @@ void Framebuffer::mark_drawn(const Rect& r) {
 }
 
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
-    // Four pixels a store where the compiler can, as memset would.
     const int n = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* p = row(y) + r.left;
+        // Black, the saver's clear, is memset's; other colours go four
+        // pixels a store where the compiler can.
+        if (colour == 0) {
+            std::memset(p, 0, static_cast<size_t>(n) * sizeof *p);
+            continue;
+        }
         int k = 0;
         for (; k + 4 <= n; k += 4)
             for (int m = 0; m < 4; ++m) p[k + m] = colour;
