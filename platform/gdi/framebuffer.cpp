@@ -3,14 +3,17 @@
 #include "gdi/framebuffer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 #include <utility>
 
 namespace platform {
 
 Framebuffer::Framebuffer(int width, int height, uint32_t fill)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-      m_pixels(static_cast<size_t>(m_width) * m_height, fill), m_background(fill) {
+      m_pixels(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(m_width) * m_height + 1, sizeof(uint32_t)))),
+      m_background(fill) {
+    if (!m_pixels) throw std::bad_alloc();
+    if (fill) fill_rect(bounds(), fill);
     m_dirty.add(bounds());
 }
 
@@ -33,15 +36,10 @@ void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
     const int n = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* p = row(y) + r.left;
-        // Black, the saver's clear, is memset's; other colours go four
-        // pixels a store where the compiler can.
-        if (colour == 0) {
-            std::memset(p, 0, static_cast<size_t>(n) * sizeof *p);
-            continue;
-        }
+        // Eight pixels a step, which the compiler stores four at once.
         int k = 0;
-        for (; k + 4 <= n; k += 4)
-            for (int m = 0; m < 4; ++m) p[k + m] = colour;
+        for (; k + 8 <= n; k += 8)
+            for (int m = 0; m < 8; ++m) p[k + m] = colour;
         for (; k < n; ++k) p[k] = colour;
     }
     m_dirty.add(r);

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "core/geometry.h"
 #include "core/verify.h"
@@ -19,8 +20,8 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     Rect bounds() const { return {0, 0, m_width, m_height}; }
-    uint32_t* row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
-    const uint32_t* row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    uint32_t* row(int y) { return m_pixels.get() + static_cast<size_t>(y) * m_width; }
+    const uint32_t* row(int y) const { return m_pixels.get() + static_cast<size_t>(y) * m_width; }
     uint32_t pixel(int x, int y) const {
         PLATFORM_VERIFY(bounds().contains({x, y}));
         return row(y)[x];
@@ -44,9 +45,15 @@ public:
 private:
     void fill_rect(const Rect& r, uint32_t colour);
 
+    struct Free {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint32_t> m_pixels;
+    // From calloc: a large screen starts as the system's zeroed pages, black
+    // without a pass over them.
+    std::unique_ptr<uint32_t[], Free> m_pixels;
     Region m_dirty;
     uint32_t m_background = 0;
     Region m_painted;
