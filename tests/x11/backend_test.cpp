@@ -179,8 +179,8 @@ TEST_P(X11BackendImages, SaverShowsTheFramebufferAndOnlyTheChangedRectangles) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, X11BackendImages, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "shm" : "put_image"; });
+INSTANTIATE_TEST_SUITE_P(ServerWithAndWithoutShm, X11BackendImages, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "with_mit_shm" : "without_mit_shm"; });
 
 TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     const Rect all{0, 0, kWidth, kHeight};
