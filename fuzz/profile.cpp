@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/lines.h"
+
 #include "kernel/ansi.h"
 #include "kernel/profile.h"
 #include "windows.h"
@@ -43,17 +45,6 @@ std::string_view trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t");
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-// Lines split at '\n' only, so a '\r' stays part of its line.
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        lines.push_back(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    }
-    return lines;
 }
 
 std::string_view without_cr(std::string_view line) {

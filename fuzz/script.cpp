@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/lines.h"
+
 #include "backend/headless/script.h"
 
 namespace {
@@ -16,16 +18,6 @@ namespace {
 void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "script fuzzer: %s: %s\n", what, detail.c_str());
     std::abort();
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        lines.push_back(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    }
-    return lines;
 }
 
 // The text of lines [0, n), each with its newline.
