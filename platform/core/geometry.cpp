@@ -34,12 +34,19 @@ bool Region::contains(Point p) const {
 void Region::add(const Rect& r) {
     if (r.empty()) return;
     // Keep the rectangles disjoint: add only the parts of r not yet covered.
-    std::vector<Rect> pieces{r};
-    for (const Rect& have : m_rects) {
-        std::vector<Rect> next;
-        for (const Rect& p : pieces) split_outside(p, have, next);
+    // Most additions meet nothing, or lie within one rectangle already held.
+    auto meets = [&r](const Rect& have) { return !have.intersect(r).empty(); };
+    auto first = std::find_if(m_rects.begin(), m_rects.end(), meets);
+    if (first == m_rects.end()) {
+        m_rects.push_back(r);
+        return;
+    }
+    if (first->intersect(r) == r) return;
+    std::vector<Rect> pieces{r}, next;
+    for (auto have = first; have != m_rects.end() && !pieces.empty(); ++have) {
+        next.clear();
+        for (const Rect& p : pieces) split_outside(p, *have, next);
         pieces.swap(next);
-        if (pieces.empty()) return;
     }
     m_rects.insert(m_rects.end(), pieces.begin(), pieces.end());
 }

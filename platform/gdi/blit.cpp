@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <vector>
 
 #include "gdi/device_context.h"
+#include "gdi/lanes.h"
 
 namespace platform {
 namespace {
@@ -110,9 +112,11 @@ struct ColourToMono {
 };
 
 struct Or {
+    static constexpr lanes::Op op = lanes::Op::or_;
     uint32_t operator()(uint32_t a, uint32_t b) const { return a | b; }
 };
 struct And {
+    static constexpr lanes::Op op = lanes::Op::and_;
     uint32_t operator()(uint32_t a, uint32_t b) const { return a & b; }
 };
 struct Copy {
@@ -122,23 +126,10 @@ struct Xor {
     uint32_t operator()(uint32_t a, uint32_t b) const { return a ^ b; }
 };
 
-// line[k] = combine(line[k], s[k]) for k < n, eight at a time: the loads
-// come first, so the compiler may do them four at once.
-template <class Combine>
-void combine_into(uint32_t* line, const uint32_t* s, int n, Combine combine) {
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint32_t v[8];
-        for (int m = 0; m < 8; ++m) v[m] = s[k + m];
-        for (int m = 0; m < 8; ++m) line[k + m] = combine(line[k + m], v[m]);
-    }
-    for (; k < n; ++k) line[k] = combine(line[k], s[k]);
-}
-
-// The longest power of two no longer than any of the runs of [lo, hi) when
-// two such windows cover every run; 0 when none does (runs cut short or
-// emptied by the source's edge).
-int window_of(const Axis& xs, int lo, int hi) {
+// The length L when every run of [lo, hi) is L or L + 1 source pixels long,
+// as the runs of an even shrink are; 0 when not (runs cut short or emptied
+// by the source's edge).
+int run_length_of(const Axis& xs, int lo, int hi) {
     int shortest = INT_MAX, longest = 0;
     for (int x = lo; x < hi; ++x) {
         int n = xs.end[x - xs.first] - xs.begin[x - xs.first];
@@ -146,23 +137,21 @@ int window_of(const Axis& xs, int lo, int hi) {
         shortest = std::min(shortest, n);
         longest = std::max(longest, n);
     }
-    int window = 1;
-    while (window * 2 <= shortest) window *= 2;
-    return longest <= 2 * window ? window : 0;
+    return longest <= shortest + 1 ? shortest : 0;
 }
 
 // The hot loop (the saver stamps a leaf each tick through it): per
 // destination row, the source rows it covers are combined once into `line`
-// (a single row is read in place), then each destination pixel combines its
-// run of that line. Both combines (OR, AND) give the same when a pixel is
-// taken twice, so a run is the combine of two overlapping windows of the
-// same length, and the line is first turned into its windows by doubling:
-// two reads a pixel however long the runs.
+// (a single row is read in place). Every run along the row is then L or
+// L + 1 pixels of that line, and both combines (OR, AND) give the same when
+// a pixel is taken twice; so `runs` is made to hold, at c, the combine of
+// the L pixels from c and, at c + n, of the L + 1 from c, by doubling
+// windows in vectors. Each destination pixel is then one read of `runs`.
 template <class Rop, class Combine, class Convert>
 void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& xs, const Axis& ys,
               Convert convert, Rop rop, Combine combine) {
-    static std::vector<uint32_t> line;
-    static std::vector<int> first, last;  // each pixel's two windows, from lo
+    static std::vector<uint32_t> line, runs;
+    static std::vector<int> at;  // each pixel's place in `runs`
     for (const Rect& c : t.clip.rects()) {
         Rect part = dst.intersect(c);
         if (part.empty()) continue;
@@ -175,15 +164,15 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
             }
         }
         if (lo >= hi) continue;
-        line.resize(hi - lo);
-        const int width = part.width();
-        const int window = xs.unit ? 1 : window_of(xs, part.left, part.right);
-        if (window) {
-            first.resize(width);
-            last.resize(width);
+        const int n = hi - lo, width = part.width();
+        line.resize(n);
+        const int length = xs.unit ? 0 : run_length_of(xs, part.left, part.right);
+        if (length) {
+            runs.resize(2 * static_cast<size_t>(n));
+            at.resize(width);
             for (int x = part.left; x < part.right; ++x) {
-                first[x - part.left] = xs.begin[x - xs.first] - lo;
-                last[x - part.left] = xs.end[x - xs.first] - lo - window;
+                int b = xs.begin[x - xs.first], e = xs.end[x - xs.first];
+                at[x - part.left] = b - lo + (e - b > length ? n : 0);
             }
         }
         for (int y = part.top; y < part.bottom; ++y) {
@@ -191,27 +180,33 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
             if (yb >= ye) continue;
             const uint32_t* row = src.row(yb) + lo;
             if (ye - yb > 1) {
-                std::copy(row, row + (hi - lo), line.begin());
-                for (int sy = yb + 1; sy < ye; ++sy) combine_into(line.data(), src.row(sy) + lo, hi - lo, combine);
+                lanes::combine(line.data(), row, src.row(yb + 1) + lo, n, Combine::op);
+                for (int sy = yb + 2; sy < ye; ++sy)
+                    lanes::combine(line.data(), line.data(), src.row(sy) + lo, n, Combine::op);
                 row = line.data();
             }
-            uint32_t* d = t.surface.row(y);
+            uint32_t* d = t.surface.row(y) + part.left;
             if (xs.unit) {
                 // lo is the source of part.left, and each next pixel's the next.
-                uint32_t* p = d + part.left;
-                for (int i = 0; i < width; ++i) p[i] = rop(p[i], convert(row[i])) & kWhite;
+                for (int i = 0; i < width; ++i) d[i] = rop(d[i], convert(row[i])) & kWhite;
                 continue;
             }
-            if (window > 1) {
-                if (row != line.data()) std::copy(row, row + (hi - lo), line.begin());
-                for (int q = 1; q < window; q *= 2) combine_into(line.data(), line.data() + q, hi - lo - q, combine);
-                row = line.data();
-            }
-            if (window) {
-                uint32_t* p = d + part.left;
-                const int* f = first.data();
-                const int* l = last.data();
-                for (int i = 0; i < width; ++i) p[i] = rop(p[i], convert(combine(row[f[i]], row[l[i]]))) & kWhite;
+            if (length) {
+                // Windows of 1, 2, 4, ... up to the largest power of two w
+                // within L, then L = two windows of w, and L + 1 one more.
+                uint32_t* r = runs.data();
+                const uint32_t* from = row;
+                int w = 1;
+                for (; 2 * w <= length; w *= 2, from = r) lanes::combine(r, from, from + w, n - w, Combine::op);
+                if (w < length) lanes::combine(r, from, from + (length - w), n - length + 1, Combine::op);
+                else if (from != r) std::copy(from, from + n, r);
+                lanes::combine(r + n, r, row + length, n - length, Combine::op);
+                const int* k = at.data();
+                // The saver's stamp; pixels never have bits above white.
+                if constexpr (std::is_same_v<Rop, Or> && std::is_same_v<Convert, Same>)
+                    lanes::or_gathered(d, r, k, width);
+                else
+                    for (int i = 0; i < width; ++i) d[i] = rop(d[i], convert(r[k[i]])) & kWhite;
                 continue;
             }
             for (int x = part.left; x < part.right; ++x) {
@@ -219,7 +214,7 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
                 if (b >= e) continue;
                 uint32_t v = row[b - lo];
                 for (int sx = b + 1; sx < e; ++sx) v = combine(v, row[sx - lo]);
-                d[x] = rop(d[x], convert(v)) & kWhite;
+                d[x - part.left] = rop(d[x - part.left], convert(v)) & kWhite;
             }
         }
         t.surface.touched(part);

@@ -33,6 +33,7 @@ void Framebuffer::mark_drawn(const Rect& r) {
 }
 
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
+    if (r.empty()) return;
     const int n = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* p = row(y) + r.left;

@@ -158,6 +158,31 @@ TEST(StretchModes, EveryDestinationPixelTakesItsRunOfSourcePixels) {
     }
 }
 
+// The same along one wide row, where runs are long and rows long enough for
+// the vector loops: every width from 1 to the source's 24, either way round.
+TEST(StretchModes, LongRunsTakeTheirSourcePixelsToo) {
+    constexpr int kW = 24;
+    Pixels bits;
+    for (int x = 0; x < kW; ++x) bits.push_back(1u << x);
+    MemoryDC src(colour_bitmap(kW, 1, bits));
+    for (int w = -kW; w <= kW; ++w) {
+        if (w == 0) continue;
+        SCOPED_TRACE(testing::Message() << "width " << w);
+        const int n = std::abs(w);
+        MemoryDC dst(colour_bitmap(kW, 1, Pixels(kW, K)));
+        SetStretchBltMode(dst.dc, WHITEONBLACK);
+        EXPECT_TRUE(StretchBlt(dst.dc, w < 0 ? n - 1 : 0, 0, w, 1, src.dc, 0, 0, kW, 1, SRCPAINT));
+        Pixels expected(kW, K);
+        for (int i = 0; i < n; ++i) {
+            const int j = w < 0 ? n - 1 - i : i;
+            uint32_t v = 0;
+            for (int s = j * kW / n; s < (j + 1) * kW / n; ++s) v |= 1u << s;
+            expected[i] = v;
+        }
+        EXPECT_PIXELS(dst.pixels(), expected, kW);
+    }
+}
+
 TEST(StretchModes, ZeroSizesDrawNothing) {
     MemoryDC src(colour_bitmap(2, 2, {W, W, W, W}));
     MemoryDC dst(colour_bitmap(2, 2, {K, K, K, K}));
