@@ -51,20 +51,43 @@ constexpr int kThreshold = 3;
 constexpr int kChildFailed = 99;  // the child found the saver at fault
 constexpr int kChildHung = 98;
 
-std::string g_protected_dir, g_open_dir;
+// The two profiles the saver runs under: where each lies and what it holds.
+struct Fixture {
+    std::string dir;
+    std::string text;
+};
+Fixture g_protected, g_open;
 
 [[noreturn]] void die(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "lock fuzzer: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     std::abort();
 }
 
-std::string make_windir(const std::string& ini) {
+Fixture make_windir(const std::string& ini) {
     char dir[] = "/tmp/tolvane-fuzz-lock-XXXXXX";
     if (!mkdtemp(dir)) die("cannot make a scratch directory");
     std::string path = std::string(dir) + "/control.ini";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(ini.data(), 1, ini.size(), f) != ini.size() || std::fclose(f) != 0) die("cannot write", path);
-    return dir;
+    return {dir, ini};
+}
+
+// A verdict holds only if the profile was the same from start to end: one
+// that vanished mid-run reads as protection off, and the saver would then
+// rightly end at the first trigger, which the oracle would call a bypass.
+void check_unchanged(const Fixture& fixture) {
+    std::string path = fixture.dir + "/control.ini", text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    } else {
+        text = "(unreadable: " + std::string(std::strerror(errno)) + ")";
+    }
+    if (text != fixture.text)
+        die("the profile the saver ran under changed during the input (the saver wrote it, or something removed "
+            "it); the input is not judged",
+            path + " now holds " + text);
 }
 
 // Shares the whole pages of the coverage counters with every child. The
@@ -401,15 +424,20 @@ private:
 
 }  // namespace
 
+// Recording where each block was allocated took a third of a run (the
+// windows and regions allocate often); a fault's own stack still shows, and
+// ASAN_OPTIONS=malloc_context_size=30 brings the allocation's back.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char stored[PASSWORD_BUFFER] = {};
     std::strcpy(stored, kPassword);
     ConvertString(stored);
-    g_protected_dir = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
-    g_open_dir = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
+    g_protected = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
+    g_open = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
     std::atexit([] {
-        std::filesystem::remove_all(g_protected_dir);
-        std::filesystem::remove_all(g_open_dir);
+        std::filesystem::remove_all(g_protected.dir);
+        std::filesystem::remove_all(g_open.dir);
     });
     share_coverage_counters();
     return 0;
@@ -439,7 +467,7 @@ int run_child(const uint8_t* data, size_t size) {
         // second of the real one.
         signal(SIGALRM, report_hang);
         alarm(10);  // twice this stays under the -timeout scripts/fuzz gives
-        setenv("TOLVANE_WINDIR", (protection ? g_protected_dir : g_open_dir).c_str(), 1);
+        setenv("TOLVANE_WINDIR", (protection ? g_protected : g_open).dir.c_str(), 1);
         Run run(data + 1, size - 1, protection);
         g_history = &run.history();
         int status = run();
@@ -458,6 +486,7 @@ bool hung(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChil
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
+    const Fixture& fixture = data[0] % 2 == 0 ? g_protected : g_open;
     int status = run_child(data, size);
     // A machine busy enough can stall a child for seconds; a hang counts only
     // when the same input hangs twice.
@@ -466,6 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         status = run_child(data, size);
         if (hung(status)) die("the saver hangs on this input (above)");
     }
+    check_unchanged(fixture);
     if (WIFSIGNALED(status)) die("the saver died of signal", std::to_string(WTERMSIG(status)));
     if (WEXITSTATUS(status) == kChildFailed) die("the saver broke its rule (above)");
     if (WEXITSTATUS(status) != 0) die("the saver crashed with status", std::to_string(WEXITSTATUS(status)));

@@ -61,40 +61,35 @@ struct Axis {
     // source `limit` pixels long. When shrinking, every source pixel belongs
     // to exactly one destination pixel, unless `sample` keeps only the first.
     void map(int d0, int dn, int s0, int sn, bool mirror, bool sample, int limit, int lo, int hi) {
+        const int count = hi - lo;
         first = lo;
-        begin.resize(hi - lo);
-        end.resize(hi - lo);
-        // Destination pixel j starts at source s0 + floor(j * sn / dn): the
-        // floors over the j drawn, stepped without a division each.
-        const int64_t j0 = mirror ? d0 + dn - hi : lo - d0;
-        const int64_t n = hi - lo + 1;
-        edge.resize(static_cast<size_t>(n));
-        int64_t q = j0 * sn / dn, r = j0 * sn % dn;
-        const int64_t step_q = sn / dn, step_r = sn % dn;
-        for (int64_t k = 0; k < n; ++k) {
-            edge[k] = q;
+        begin.resize(count);
+        end.resize(count);
+        // Destination pixel j (counted from the far end when mirrored) starts
+        // at source s0 + floor(j * sn / dn); the floors over the j drawn are
+        // stepped in order without a division each.
+        const int j0 = mirror ? d0 + dn - hi : lo - d0;
+        const int64_t start = int64_t{j0} * sn;
+        int q = static_cast<int>(start / dn), r = static_cast<int>(start % dn);
+        const int step_q = sn / dn, step_r = sn % dn;
+        const bool runs = sn > dn && !sample;
+        for (int j = 0; j < count; ++j) {
+            const int b = s0 + q;
             q += step_q;
             r += step_r;
             if (r >= dn) {
                 r -= dn;
                 ++q;
             }
+            const int e = runs ? s0 + q : b + 1;
+            const int at = mirror ? count - 1 - j : j;
+            begin[at] = std::clamp(b, 0, limit);
+            end[at] = std::clamp(e, begin[at], limit);
         }
         unit = true;
-        for (int i = lo; i < hi; ++i) {
-            const int64_t k = (mirror ? d0 + dn - 1 - i : i - d0) - j0;
-            int64_t b = s0 + edge[k];
-            int64_t e = sn > dn && !sample ? s0 + edge[k + 1] : b + 1;
-            b = std::max<int64_t>(b, 0);
-            e = std::min<int64_t>(e, limit);
-            begin[i - lo] = static_cast<int>(b);
-            end[i - lo] = static_cast<int>(std::max(b, e));
-            unit = unit && e == b + 1 && (i == lo || b == begin[i - lo - 1] + 1);
-        }
+        for (int k = 0; k < count && unit; ++k)
+            unit = end[k] == begin[k] + 1 && (k == 0 || begin[k] == begin[k - 1] + 1);
     }
-
-private:
-    std::vector<int64_t> edge;
 };
 
 // How a source pixel becomes a destination pixel between formats.
