@@ -39,7 +39,6 @@
 #include "support/coverage_counters.h"
 #include "password/password.h"
 #include "user/start.h"
-#include "user/user.h"
 
 namespace {
 
@@ -243,11 +242,10 @@ Op next_op(Bytes& in, POINT cursor, HWND dialog) {
 
 // A popup menu (the system menu, after Alt+Space) takes Enter for itself.
 bool menu_open() {
-    // GetWindow does not walk the desktop's children here, so USER's own list.
-    for (platform::user::Window* w : platform::user::top_levels()) {
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         char cls[16] = "";
-        GetClassName(w->hwnd(), cls, sizeof cls);
-        if (IsWindowVisible(w->hwnd()) && std::strcmp(cls, "#32768") == 0) return true;
+        GetClassName(w, cls, sizeof cls);
+        if (IsWindowVisible(w) && std::strcmp(cls, "#32768") == 0) return true;
     }
     return false;
 }

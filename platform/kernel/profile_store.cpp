@@ -1,6 +1,7 @@
 // Where profile files live and how they change on disk: a write is a whole new
 // file beside the old one, fsync'ed and renamed over it under an flock, so no
 // crash leaves a torn file and concurrent writers never lose each other's keys.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "profile.h"
@@ -125,6 +127,20 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
     return true;
 }
 
+// Temporary files are made only under the lock, so one found by a writer
+// that holds it was left by a save killed before its rename: it goes.
+void remove_stale_temporaries(const std::string& path) {
+    const std::string dir = parent_directory(path);
+    const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 // A profile file reached through a symbolic link is edited where it lies, so
 // the link survives the rename.
 std::string resolve_link(const std::string& path) {
@@ -170,6 +186,7 @@ bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& e
     while (::flock(lock.get(), LOCK_EX) != 0)
         if (errno != EINTR) return fail("cannot lock " + lock_path, errno);
 
+    remove_stale_temporaries(path);
     std::string text;
     mode_t mode = 0600;  // a new file: it holds the password's stored form
     if (!read_whole(path, text, mode) && errno != ENOENT) return fail("cannot read " + path, errno);

@@ -533,6 +533,11 @@ HWND WINAPI GetParent(HWND hwnd) {
 }
 
 HWND WINAPI GetWindow(HWND hwnd, UINT fuRel) {
+    // The desktop's children are the top-level windows, the top one first.
+    if (hwnd && hwnd == GetDesktopWindow() && fuRel == GW_CHILD) {
+        std::vector<Window*> tops = top_levels();
+        return tops.empty() ? 0 : tops.front()->hwnd();
+    }
     Window* w = find_window(hwnd);
     if (!w) return 0;
     auto& siblings = w->parent->children;

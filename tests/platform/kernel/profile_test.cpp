@@ -381,9 +381,17 @@ TEST_F(Profile, AKilledWriterLeavesAWholeFile) {
     EXPECT_TRUE(text == whole(last)) << "the file after the kill is not the whole version " << last << " (" << text.size()
                                      << " bytes, expected " << whole(last).size() << ")";
 
-    // A later run is not disturbed by whatever the killed one left behind.
+    // A later run is not disturbed by whatever the killed one left behind,
+    // and clears away a temporary file it left; other files stay.
+    spit(file + ".tmp-Ab12Cd", "left by a killed save");
+    spit(file + ".tmp-notes", "not ours");
+    spit(dir + "/other.ini.tmp-Ab12Cd", "another file's");
     EXPECT_TRUE(WritePrivateProfileString("s", "n", "done", file.c_str()));
     EXPECT_EQ(read_string(file, "s", "n"), "done");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"control.ini", "control.ini.lock", "control.ini.tmp-notes",
+                                           "other.ini.tmp-Ab12Cd"}));
 }
 
 }  // namespace

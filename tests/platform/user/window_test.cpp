@@ -139,6 +139,9 @@ TEST_F(Windows, WordsAndLongs) {
     EXPECT_EQ(GetParent(child), popup);
     EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
     EXPECT_EQ(GetWindow(popup, GW_CHILD), child);
+    // The desktop's children: the owned popup above its owner.
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), popup);
+    EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), owner);
     EXPECT_TRUE(IsChild(popup, child));
     EXPECT_FALSE(IsChild(owner, popup));
 
