@@ -12,8 +12,8 @@
 // because the saver keeps its state in globals for the life of the process.
 // Under the sanitizers a fork and the saver's start cost about 8 ms, where
 // starting the program afresh costs about 60: a few dozen inputs a second
-// against ten or so. The coverage counters live in memory shared with the
-// child, so libFuzzer still learns which inputs reach new code.
+// against ten or so. The child hands its coverage counters back as it
+// leaves, so libFuzzer still learns which inputs reach new code.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -89,21 +89,34 @@ void check_unchanged(const Fixture& fixture) {
             path + " now holds " + text);
 }
 
-// Shares the whole pages of the coverage counters with every child. The
-// partial pages at either end stay private: they hold other data too.
+// What the child covered comes back through memory shared with it: the
+// child copies its counters there as it leaves, and the parent takes them
+// in before libFuzzer reads its own. (Mapping the counters' pages shared in
+// place would miss the counters in the partial pages at either end, a third
+// of them in one build.)
+std::span<uint8_t> g_child_counters;
+
 void share_coverage_counters() {
     std::span<uint8_t> counters = coverage_counters();
     if (counters.empty()) return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(counters.data()) + page - 1) & ~(page - 1);
-    uintptr_t end = reinterpret_cast<uintptr_t>(counters.data() + counters.size()) & ~(page - 1);
-    if (end <= begin) return;
-    size_t length = end - begin;
-    std::vector<uint8_t> saved(reinterpret_cast<uint8_t*>(begin), reinterpret_cast<uint8_t*>(end));
-    void* at = mmap(reinterpret_cast<void*>(begin), length, PROT_READ | PROT_WRITE,
-                    MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void* at = mmap(nullptr, counters.size(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) die("cannot share the coverage counters");
-    std::memcpy(at, saved.data(), length);
+    g_child_counters = {static_cast<uint8_t*>(at), counters.size()};
+}
+
+// Every way out of the child: its counters first. Safe in a signal handler.
+[[noreturn]] void leave_child(int status) {
+    std::span<uint8_t> counters = coverage_counters();
+    if (!g_child_counters.empty()) std::memcpy(g_child_counters.data(), counters.data(), counters.size());
+    _exit(status);
+}
+
+void take_child_counters() {
+    std::span<uint8_t> counters = coverage_counters();
+    for (size_t i = 0; i < g_child_counters.size(); ++i) {
+        counters[i] = std::max(counters[i], g_child_counters[i]);
+        g_child_counters[i] = 0;
+    }
 }
 
 // The input, read a byte at a time; zeros once it runs out.
@@ -375,7 +388,7 @@ private:
     // would run the exit handlers of the fuzzer, so the child leaves here.
     [[noreturn]] void end() {
         std::fflush(stderr);
-        _exit(judge(124));
+        leave_child(judge(124));
     }
 
     [[noreturn]] void fail(const std::string& why) {
@@ -451,7 +464,7 @@ void report_hang(int) {
     ssize_t ignored = write(2, head, sizeof head - 1);
     if (g_history) ignored = write(2, g_history->data(), g_history->size());
     (void)ignored;
-    _exit(kChildHung);
+    leave_child(kChildHung);
 }
 
 // Runs one input in a fresh child; its wait status.
@@ -470,11 +483,12 @@ int run_child(const uint8_t* data, size_t size) {
         g_history = &run.history();
         int status = run();
         std::fflush(stderr);
-        _exit(status);
+        leave_child(status);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) die("waitpid failed");
+    take_child_counters();
     return status;
 }
 
