@@ -242,6 +242,30 @@ TEST_F(X11Program, AsADisplayModeItDrawsIntoTheGivenWindowAndTakesNoGrabs) {
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
 }
 
+// A real locker: xautolock starts the saver as its -locker and, once the
+// saver has ended, is ready to start it again.
+TEST_F(X11Program, XautolockRunsTheSaverAsItsLocker) {
+    if (x11test::run({"sh", "-c", "command -v xautolock"}, env()) != 0) GTEST_SKIP() << "xautolock is not installed";
+    x11test::Child locker({"xautolock", "-time", "60", "-locker", std::string(TOLVANE_BINARY) + " /s"}, env());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first lock" : "second lock");
+        // -locknow reaches xautolock through the X server once it is up.
+        EXPECT_TRUE(x11test::wait_until(
+            [&] {
+                x11test::run({"xautolock", "-locknow"}, env());
+                return x11test::wait_until([&] { return count(kGreen) > 0; }, 1000) || !locker.running();
+            },
+            15000));
+        ASSERT_TRUE(locker.running()) << locker.stderr_text();
+        ASSERT_GT(count(kGreen), 0u) << "xautolock did not start the saver";
+        EXPECT_FALSE(keyboard_free());
+        xdotool({"key", "space"});
+        EXPECT_TRUE(x11test::wait_until([&] { return count(kGreen) == 0 && keyboard_free(); }, 10000))
+            << "the saver did not end on a key";
+    }
+    EXPECT_TRUE(locker.running()) << locker.stderr_text();
+}
+
 TEST_F(X11Program, DisplayThatCannotBeOpenedIsAClearError) {
     x11test::Child child({TOLVANE_BINARY, "/s"}, {"DISPLAY=:9973", "TOLVANE_BACKEND=x11"});
     EXPECT_EQ(child.wait_exit(10000), std::optional<int>(2));
