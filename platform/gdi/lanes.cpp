@@ -86,6 +86,9 @@ struct Loops {
 Loops chosen(bool wide) {
     Loops loops;
 #if defined(__x86_64__)
+    // This runs among the static constructors, perhaps before the one that
+    // reads the processor's features: so read them here first.
+    __builtin_cpu_init();
     if (wide && __builtin_cpu_supports("avx2")) loops = {combine_wide, or_gathered_wide};
 #endif
     return loops;
