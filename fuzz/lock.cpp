@@ -8,13 +8,17 @@
 // and not before: a key press, a button press, or the pointer more than 3
 // pixels (axes added) from the first position seen, by a move or a deactivation.
 //
-// Each input runs in a child forked from a process that never ran the saver,
-// because the saver keeps its state in globals for the life of the process.
-// Under the sanitizers a fork and the saver's start cost about 8 ms, where
-// starting the program afresh costs about 60: a few dozen inputs a second
-// against ten or so. The child hands its coverage counters back as it
-// leaves, so libFuzzer still learns which inputs reach new code.
+// The saver keeps its state in globals for the life of the process, so each
+// input runs in a child of its own. A starter process per profile, forked
+// from the fuzzer at its start, runs the saver up to its first wait for
+// input and forks a child there for each input, which goes on from that
+// point as a fresh run would. Forking the small starter rather than the
+// fuzzer, whose page tables grow with its corpus, and skipping the start,
+// makes an input cost a few milliseconds where starting the program afresh
+// costs about 60. The child hands its coverage counters back as it leaves,
+// so libFuzzer still learns which inputs reach new code.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +53,7 @@ constexpr int kPasswordField = 107;
 constexpr int kThreshold = 3;
 constexpr int kChildFailed = 99;  // the child found the saver at fault
 constexpr int kChildHung = 98;
+constexpr uint32_t kMaxInput = 1 << 20;
 
 // The two profiles the saver runs under: where each lies and what it holds.
 struct Fixture {
@@ -308,11 +313,13 @@ private:
     POINT m_reference{};
 };
 
+std::vector<uint8_t> children_with_inputs();
+
 // The child's side: the headless backend, handed the input one op at a time,
 // each when the program waits for input with the previous one done.
 class Run {
 public:
-    Run(const uint8_t* data, size_t size, bool protection) : m_in(data, size), m_protected(protection) {}
+    explicit Run(bool protection) : m_protected(protection) {}
 
     // Runs the saver through every op and judges how it ended; the exit
     // status of the child.
@@ -334,6 +341,13 @@ public:
 private:
     std::optional<platform::backend::Event> feed(int status, const std::string& message) {
         if (status != 124) fail("a script line of ours failed: " + message);
+        if (!m_started) {
+            // The saver waits for its first input: the starter stops here,
+            // and each child it forks goes on with an input of its own.
+            m_started = true;
+            m_input = children_with_inputs();
+            m_in = Bytes(m_input.data(), m_input.size());
+        }
         // The program waits for input again, so the last op has run to its end.
         if (m_must_end) fail("the saver kept running after the right password and Enter");
         if (!m_protected && m_expected_end >= 0)
@@ -418,7 +432,9 @@ private:
         return kChildFailed;
     }
 
-    Bytes m_in;
+    bool m_started = false;
+    std::vector<uint8_t> m_input;
+    Bytes m_in{nullptr, 0};
     bool m_protected;
     platform::headless::HeadlessBackend* m_backend = nullptr;
     TriggerModel m_model;
@@ -440,20 +456,6 @@ private:
 // ASAN_OPTIONS=malloc_context_size=30 brings the allocation's back.
 extern "C" const char* __asan_default_options() { return "malloc_context_size=0"; }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char stored[PASSWORD_BUFFER] = {};
-    std::strcpy(stored, kPassword);
-    ConvertString(stored);
-    g_protected = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
-    g_open = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
-    std::atexit([] {
-        std::filesystem::remove_all(g_protected.dir);
-        std::filesystem::remove_all(g_open.dir);
-    });
-    share_coverage_counters();
-    return 0;
-}
-
 namespace {
 
 // The ops the child has run, for a report should it hang.
@@ -467,27 +469,104 @@ void report_hang(int) {
     leave_child(kChildHung);
 }
 
-// Runs one input in a fresh child; its wait status.
-int run_child(const uint8_t* data, size_t size) {
-    bool protection = data[0] % 2 == 0;
+bool read_all(int fd, void* to, size_t size) {
+    for (size_t done = 0; done < size;) {
+        ssize_t n = read(fd, static_cast<char*>(to) + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* from, size_t size) {
+    for (size_t done = 0; done < size;) {
+        ssize_t n = write(fd, static_cast<const char*>(from) + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A starter as the fuzzer sees it: where to send inputs, where their
+// children's wait statuses come back. [0] runs with protection on.
+struct Starter {
+    pid_t pid = -1;
+    int inputs = -1;
+    int statuses = -1;
+};
+Starter g_starters[2];
+int g_my_inputs = -1, g_my_statuses = -1;  // the starter's own ends
+
+void start_starter(int which) {
+    int inputs[2], statuses[2];
+    if (pipe(inputs) != 0 || pipe(statuses) != 0) die("cannot make the starter's pipes");
     std::fflush(stderr);
     pid_t pid = fork();
     if (pid < 0) die("fork failed");
-    if (pid == 0) {
-        // Time here is virtual, so even the longest input takes well under a
-        // second of the real one.
-        signal(SIGALRM, report_hang);
-        alarm(10);  // twice this stays under the -timeout scripts/fuzz gives
-        setenv("TOLVANE_WINDIR", (protection ? g_protected : g_open).dir.c_str(), 1);
-        Run run(data + 1, size - 1, protection);
-        g_history = &run.history();
-        int status = run();
-        std::fflush(stderr);
-        leave_child(status);
+    if (pid > 0) {
+        close(inputs[0]);
+        close(statuses[1]);
+        g_starters[which] = {pid, inputs[1], statuses[0]};
+        return;
     }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (const Starter& other : g_starters)
+        if (other.pid > 0) close(other.inputs), close(other.statuses);
+    close(inputs[1]);
+    close(statuses[0]);
+    g_my_inputs = inputs[0];
+    g_my_statuses = statuses[1];
+    const bool protection = which == 0;
+    signal(SIGALRM, report_hang);
+    setenv("TOLVANE_WINDIR", (protection ? g_protected : g_open).dir.c_str(), 1);
+    Run run(protection);
+    g_history = &run.history();
+    // Returns in a child, once the saver has ended.
+    int status = run();
+    std::fflush(stderr);
+    leave_child(status);
+}
+
+// In the starter: waits for inputs and forks a child for each, waiting for
+// it to end and passing its wait status on; returns only in a child, with
+// its input. The starter ends with the fuzzer.
+std::vector<uint8_t> children_with_inputs() {
+    for (;;) {
+        uint32_t size = 0;
+        if (!read_all(g_my_inputs, &size, sizeof size) || size > kMaxInput) _exit(0);
+        std::vector<uint8_t> input(size);
+        if (!read_all(g_my_inputs, input.data(), size)) _exit(0);
+        pid_t pid = fork();
+        if (pid < 0) _exit(kChildFailed);
+        if (pid == 0) {
+            close(g_my_inputs);
+            close(g_my_statuses);
+            // Time here is virtual, so even the longest input takes well
+            // under a second of the real one.
+            alarm(10);  // twice this stays under the -timeout scripts/fuzz gives
+            return input;
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) _exit(kChildFailed);
+        if (!write_all(g_my_statuses, &status, sizeof status)) _exit(0);
+    }
+}
+
+// Runs one input in a fresh child; its wait status.
+int run_child(const uint8_t* data, size_t size) {
+    Starter& starter = g_starters[data[0] % 2];
+    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size - 1, kMaxInput));
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) die("waitpid failed");
+    if (!write_all(starter.inputs, &length, sizeof length) || !write_all(starter.inputs, data + 1, length) ||
+        !read_all(starter.statuses, &status, sizeof status)) {
+        int starter_status = 0;
+        waitpid(starter.pid, &starter_status, 0);
+        die("the saver ended or crashed before its first wait for input; its wait status",
+            std::to_string(starter_status));
+    }
     take_child_counters();
     return status;
 }
@@ -495,6 +574,24 @@ int run_child(const uint8_t* data, size_t size) {
 bool hung(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kChildHung; }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char stored[PASSWORD_BUFFER] = {};
+    std::strcpy(stored, kPassword);
+    ConvertString(stored);
+    g_protected = make_windir(std::string("[Tolvane.Drune]\nPWProtected=1\n[Tolvane]\nPassword=") + stored + "\n");
+    g_open = make_windir("[Tolvane.Drune]\nPWProtected=0\n");
+    std::atexit([] {
+        std::filesystem::remove_all(g_protected.dir);
+        std::filesystem::remove_all(g_open.dir);
+    });
+    share_coverage_counters();
+    // A starter that died shows as a failed write, not as SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    start_starter(0);
+    start_starter(1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
