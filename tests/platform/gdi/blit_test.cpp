@@ -2,6 +2,9 @@
 // conversions and clipping, on tiny bitmaps checked pixel by pixel.
 #include "gdi_fixture.h"
 
+#include <algorithm>
+#include <random>
+
 namespace gdi_test {
 namespace {
 
@@ -180,6 +183,81 @@ TEST(StretchModes, LongRunsTakeTheirSourcePixelsToo) {
             expected[i] = v;
         }
         EXPECT_PIXELS(dst.pixels(), expected, kW);
+    }
+}
+
+// Random stretches, shrinks and mirrors, sources read partly past their
+// edges and destinations cut by theirs, in every mode and raster operation,
+// against the rule worked out pixel by pixel: destination pixel j of n takes
+// the source pixels [s + j*m/n, s + (j+1)*m/n) of m when shrinking except
+// with COLORONCOLOR, s + j*m/n alone otherwise, those inside the source only.
+TEST(StretchModes, RandomBlitsMatchThePixelByPixelRule) {
+    std::mt19937 random(2026);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    struct Run {
+        int begin, end;
+    };
+    // Along one axis: for each destination pixel from the corner x of extent
+    // w (negative: reaching back), the run it takes from source start sx,
+    // extent sw, in a source `limit` long.
+    auto runs = [](int x, int w, int sx, int sw, int limit, bool sample, std::vector<int>& at, std::vector<Run>& run) {
+        bool mirror = false;
+        if (w < 0) mirror = !mirror, x += w + 1, w = -w;
+        if (sw < 0) mirror = !mirror, sx += sw + 1, sw = -sw;
+        at.clear();
+        run.clear();
+        for (int i = 0; i < w; ++i) {
+            const int j = mirror ? w - 1 - i : i;
+            const int b = sx + j * sw / w, e = sw > w && !sample ? sx + (j + 1) * sw / w : b + 1;
+            at.push_back(x + i);
+            run.push_back({std::clamp(b, 0, limit), std::clamp(e, std::clamp(b, 0, limit), limit)});
+        }
+    };
+    const int modes[] = {WHITEONBLACK, BLACKONWHITE, COLORONCOLOR};
+    const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int sw = between(1, 60), sh = between(1, 12), dw = between(1, 40), dh = between(1, 10);
+        const int mode = modes[between(0, 2)];
+        // A bit or two a source pixel (their complement for the ANDing
+        // mode), so that a combine shows which pixels went into it.
+        Pixels source(sw * sh), dest(dw * dh);
+        for (uint32_t& p : source) {
+            p = (1u << between(0, 23)) | (between(0, 3) == 0 ? 1u << between(0, 23) : 0);
+            if (mode == BLACKONWHITE) p ^= 0xFFFFFF;
+        }
+        for (uint32_t& p : dest) p = random() & 0xFFFFFF;
+        const DWORD rop = rops[between(0, 3)];
+        const int xd = between(-10, dw + 5), yd = between(-3, dh + 2), wd = between(-60, 60), hd = between(-12, 12);
+        const int xs = between(-5, sw + 2), ys = between(-2, sh + 1), ws = between(-70, 70), hs = between(-14, 14);
+        if (wd == 0 || hd == 0 || ws == 0 || hs == 0) continue;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << sw << "x" << sh << " onto " << dw << "x" << dh
+                                        << ", mode " << mode << ", rop " << std::hex << rop << std::dec << ", dest "
+                                        << xd << "," << yd << " " << wd << "x" << hd << ", source " << xs << ","
+                                        << ys << " " << ws << "x" << hs);
+        MemoryDC src(colour_bitmap(sw, sh, source));
+        MemoryDC dst(colour_bitmap(dw, dh, dest));
+        SetStretchBltMode(dst.dc, mode);
+        EXPECT_TRUE(StretchBlt(dst.dc, xd, yd, wd, hd, src.dc, xs, ys, ws, hs, rop));
+
+        const bool sample = mode == COLORONCOLOR;
+        std::vector<int> cols, rows;
+        std::vector<Run> across, down;
+        runs(xd, wd, xs, ws, sw, sample, cols, across);
+        runs(yd, hd, ys, hs, sh, sample, rows, down);
+        Pixels expected = dest;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < cols.size(); ++c) {
+                if (cols[c] < 0 || cols[c] >= dw || rows[r] < 0 || rows[r] >= dh) continue;
+                if (across[c].begin >= across[c].end || down[r].begin >= down[r].end) continue;
+                uint32_t v = mode == BLACKONWHITE ? 0xFFFFFF : 0;
+                for (int y = down[r].begin; y < down[r].end; ++y)
+                    for (int x = across[c].begin; x < across[c].end; ++x)
+                        v = mode == BLACKONWHITE ? v & source[y * sw + x] : v | source[y * sw + x];
+                uint32_t& d = expected[rows[r] * dw + cols[c]];
+                d = rop == SRCCOPY ? v : rop == SRCPAINT ? d | v : rop == SRCAND ? d & v : d ^ v;
+            }
+        EXPECT_PIXELS(dst.pixels(), expected, dw);
+        if (HasFailure()) break;
     }
 }
 
