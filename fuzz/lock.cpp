@@ -59,6 +59,7 @@ constexpr uint32_t kMaxInput = 1 << 20;
 struct Fixture {
     std::string dir;
     std::string text;
+    std::string file() const { return dir + "/control.ini"; }
 };
 Fixture g_protected, g_open;
 
@@ -70,17 +71,19 @@ Fixture g_protected, g_open;
 Fixture make_windir(const std::string& ini) {
     char dir[] = "/tmp/tolvane-fuzz-lock-XXXXXX";
     if (!mkdtemp(dir)) die("cannot make a scratch directory");
-    std::string path = std::string(dir) + "/control.ini";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(ini.data(), 1, ini.size(), f) != ini.size() || std::fclose(f) != 0) die("cannot write", path);
-    return {dir, ini};
+    Fixture fixture{dir, ini};
+    FILE* f = std::fopen(fixture.file().c_str(), "wb");
+    if (!f || std::fwrite(ini.data(), 1, ini.size(), f) != ini.size() || std::fclose(f) != 0)
+        die("cannot write", fixture.file());
+    return fixture;
 }
 
 // A verdict holds only if the profile was the same from start to end: one
 // that vanished mid-run reads as protection off, and the saver would then
 // rightly end at the first trigger, which the oracle would call a bypass.
 void check_unchanged(const Fixture& fixture) {
-    std::string path = fixture.dir + "/control.ini", text;
+    const std::string path = fixture.file();
+    std::string text;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         char buffer[256];
         for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);

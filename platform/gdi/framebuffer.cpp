@@ -23,13 +23,17 @@ namespace {
 constexpr size_t kMaxPaintedRects = 128;
 }  // namespace
 
+// Painted may hold more than was drawn (it is refilled, never shown as such),
+// so many scattered rectangles become the one that bounds them.
+void Framebuffer::bound_painted() {
+    if (m_painted.rects().size() > kMaxPaintedRects) m_painted = Region(m_painted.bounds());
+}
+
 void Framebuffer::mark_drawn(const Rect& r) {
     Rect on_screen = r.intersect(bounds());
     m_dirty.add(on_screen);
     m_painted.add(on_screen);
-    // Painted may hold more than was drawn (it is refilled, never shown as
-    // such), so many scattered rectangles become the one that bounds them.
-    if (m_painted.rects().size() > kMaxPaintedRects) m_painted = Region(m_painted.bounds());
+    bound_painted();
 }
 
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
@@ -60,6 +64,7 @@ void Framebuffer::fill(const Region& area, uint32_t colour) {
             m_painted.clear();
         } else {
             for (const Rect& a : area.rects()) m_painted.subtract(a);
+            bound_painted();
         }
         return;
     }
@@ -69,6 +74,7 @@ void Framebuffer::fill(const Region& area, uint32_t colour) {
         m_painted.clear();
     } else {
         for (const Rect& a : area.rects()) m_painted.add(a);
+        bound_painted();
     }
 }
 

@@ -44,6 +44,7 @@ public:
 
 private:
     void fill_rect(const Rect& r, uint32_t colour);
+    void bound_painted();
 
     struct Free {
         void operator()(uint32_t* p) const { std::free(p); }

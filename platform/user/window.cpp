@@ -533,13 +533,12 @@ HWND WINAPI GetParent(HWND hwnd) {
 }
 
 HWND WINAPI GetWindow(HWND hwnd, UINT fuRel) {
-    // The desktop's children are the top-level windows, the top one first.
-    if (hwnd && hwnd == GetDesktopWindow() && fuRel == GW_CHILD) {
-        std::vector<Window*> tops = top_levels();
-        return tops.empty() ? 0 : tops.front()->hwnd();
-    }
-    Window* w = find_window(hwnd);
+    // The desktop has children (the top-level windows, the top one first)
+    // but no siblings or owner.
+    Window* w = hwnd && hwnd == GetDesktopWindow() ? state().desktop : find_window(hwnd);
     if (!w) return 0;
+    if (fuRel == GW_CHILD) return w->children.empty() ? 0 : w->children.front()->hwnd();
+    if (w->is_desktop()) return 0;
     auto& siblings = w->parent->children;
     size_t i = index_of(w);
     switch (fuRel) {
@@ -548,7 +547,6 @@ HWND WINAPI GetWindow(HWND hwnd, UINT fuRel) {
     case GW_HWNDNEXT: return i + 1 < siblings.size() ? siblings[i + 1]->hwnd() : 0;
     case GW_HWNDPREV: return i > 0 ? siblings[i - 1]->hwnd() : 0;
     case GW_OWNER: return w->owner;
-    case GW_CHILD: return w->children.empty() ? 0 : w->children.front()->hwnd();
     }
     return 0;
 }
