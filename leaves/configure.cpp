@@ -33,7 +33,7 @@ static void InitSettings(HWND hDlg)
     SetDlgItemInt(hDlg, IDD_YPOS, (UINT)yPosInit, TRUE);
     SetDlgItemInt(hDlg, IDD_XVELOC, (UINT)xVelocInit, TRUE);
     // Shown unsigned but read back signed: a stored 65535 is written as 0.
-    SetDlgItemInt(hDlg, IDD_LEAVES, (UINT)nLeaves, FALSE);
+    SetDlgItemInt(hDlg, IDD_LEAVES, (WORD)nLeaves, FALSE);
     SendDlgItemMessage(hDlg, IDD_PAUSE, BM_SETCHECK, (WPARAM)bPause, 0L);
     SendDlgItemMessage(hDlg, IDD_PROTECTED, BM_SETCHECK, (WPARAM)bPassword, 0L);
     hSetPassword = GetDlgItem(hDlg, IDD_SETPASSWORD);
@@ -68,7 +68,7 @@ static void SetPassword(HWND hDlg)
         return;
     DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), hDlg, fpDialog);
     FreeProcInstance((FARPROC)fpDialog);
-    SendMessage(hDlg, WM_NEXTDLGCTL, hIDOK, 1L);
+    SendMessage(hDlg, WM_NEXTDLGCTL, (WPARAM)hIDOK, 1L);
 }
 
 static void DoHelp(HWND hDlg)
@@ -86,7 +86,8 @@ BOOL CALLBACK ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPA
         return TRUE;
 
     case WM_COMMAND:
-        switch (wParam) {
+        // The id is the low word; a 32-bit wParam has the notification above.
+        switch (LOWORD(wParam)) {
         case IDOK:
             if (SaveSettings(hDlg))
                 EndDialog(hDlg, TRUE);

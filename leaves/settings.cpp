@@ -50,7 +50,8 @@ void GetIniEntries(void)
 }
 
 // Each result keeps its low 16 bits, so a stored 65535 reads as -1 in a
-// signed setting and as 65535 in wElapse.
+// signed setting and as 65535 in wElapse, and 65536 reads as 0 even where
+// the function returns more bits.
 void GetIniSettings(void)
 {
     wElapse = (WORD)GetPrivateProfileInt(szAppName, szSpeedName, 50, szIniFile);
@@ -58,8 +59,8 @@ void GetIniSettings(void)
     yPosInit = (INT16)GetPrivateProfileInt(szAppName, szYPosName, 0, szIniFile);
     xVelocInit = (INT16)GetPrivateProfileInt(szAppName, szXVelocityName, 5, szIniFile);
     nLeaves = (INT16)GetPrivateProfileInt(szAppName, szLeavesName, 15, szIniFile);
-    bPause = (BOOL)GetPrivateProfileInt(szAppName, szPauseName, 1, szIniFile);
-    bPassword = (BOOL)GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile);
+    bPause = (BOOL)(INT16)GetPrivateProfileInt(szAppName, szPauseName, 1, szIniFile);
+    bPassword = (BOOL)(INT16)GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile);
 }
 
 // Written unsigned whatever the sign: -110 is stored as 65426.
@@ -67,7 +68,7 @@ BOOL WriteProfileInt(LPCSTR szSection, LPCSTR szKey, INT16 i)
 {
     char achBuf[40];
 
-    wsprintf(achBuf, "%u", (UINT)i);
+    wsprintf(achBuf, "%u", (WORD)i);
     return WritePrivateProfileString(szSection, szKey, achBuf, szIniFile);
 }
 

@@ -173,9 +173,10 @@ BOOL CALLBACK DlgChangePassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
 
     case WM_COMMAND:
-        // Told apart by the id alone: every notification of an edit, its
+        // Told apart by the id alone (the low word: a 32-bit wParam carries
+        // the notification above it): every notification of an edit, its
         // focus coming and going included, runs that edit's rule.
-        switch (wParam) {
+        switch (LOWORD(wParam)) {
         case IDOK:
             return DoOK(hDlg);
 

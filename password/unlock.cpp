@@ -24,7 +24,7 @@ static void CentreDialog(HWND hDlg)
 
 static void InitGetPassword(HWND hDlg)
 {
-    SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, LoadIcon(0, IDI_EXCLAMATION), 0L);
+    SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, (WPARAM)LoadIcon(0, IDI_EXCLAMATION), 0L);
     SetWindowText(hDlg, szName);
     CentreDialog(hDlg);
     PostMessage(GetDlgItem(hDlg, IDD_PASSWORD), EM_LIMITTEXT, PASSWORD_BUFFER - 1, 0L);
@@ -78,15 +78,16 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
         // Answered, so the default deactivation does not run, except while
-        // the notice (which has to take the activation) is up.
-        return !wParam && !bInvalidShowing;
+        // the notice (which has to take the activation) is up. The state is
+        // the low word: a 32-bit WM_ACTIVATE carries more above it.
+        return !LOWORD(wParam) && !bInvalidShowing;
 
     case WM_INITDIALOG:
         InitGetPassword(hDlg);
         return TRUE;
 
     case WM_COMMAND:
-        if (wParam == IDOK) {
+        if (LOWORD(wParam) == IDOK) {
             if (PasswordMatches(hDlg)) {
                 EndDialog(hDlg, TRUE);
                 return TRUE;
@@ -94,7 +95,7 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
             // A wrong password is not asked for again in the same dialog.
             ShowInvalidPassword(hDlg);
             EndGetPassword(hDlg);
-        } else if (wParam == IDCANCEL) {
+        } else if (LOWORD(wParam) == IDCANCEL) {
             EndGetPassword(hDlg);
         }
         return 0;
@@ -103,7 +104,8 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         switch (wParam) {
         case SC_NEXTWINDOW:
         case SC_PREVWINDOW:
-            return bInvalidShowing ? 0 : (BOOL)hDlg;
+            // The handle's low word is its 16-bit form, never 0.
+            return bInvalidShowing ? 0 : (BOOL)LOWORD(hDlg);
         case SC_CLOSE:
         case SC_TASKLIST:
         case SC_HOTKEY:
@@ -120,11 +122,11 @@ BOOL CALLBACK DlgInvalidPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
 
     switch (msg) {
     case WM_NCACTIVATE:
-        return !wParam && !bInvalidClosing;
+        return !LOWORD(wParam) && !bInvalidClosing;
 
     case WM_INITDIALOG:
         bInvalidClosing = FALSE;
-        SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, LoadIcon(0, IDI_HAND), 0L);
+        SendDlgItemMessage(hDlg, IDD_ICON, STM_SETICON, (WPARAM)LoadIcon(0, IDI_HAND), 0L);
         ShowWindow(hDlg, SW_SHOWNORMAL);
         SetWindowText(hDlg, szName);
         return TRUE;
@@ -138,7 +140,7 @@ BOOL CALLBACK DlgInvalidPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
         switch (wParam) {
         case SC_NEXTWINDOW:
         case SC_PREVWINDOW:
-            return (BOOL)hDlg;
+            return (BOOL)LOWORD(hDlg);
         case SC_TASKLIST:
         case SC_HOTKEY:
             return TRUE;

@@ -80,8 +80,9 @@ LRESULT DefScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
-        // Losing the activation is judged like a movement of the mouse.
-        if (!wParam)
+        // Losing the activation is judged like a movement of the mouse. The
+        // state is the low word: a 32-bit WM_ACTIVATE carries more above it.
+        if (!LOWORD(wParam))
             return MouseRule(hWnd, msg, wParam, lParam);
         break;
 
@@ -124,8 +125,9 @@ BOOL fnGetPassword(HWND hWnd)
 
     hInst = (HINSTANCE)GetWindowWord(hWnd, GWW_HINSTANCE);
 
-    // The flag in the file at this moment counts, not the one read at start.
-    if (!GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile))
+    // The flag in the file at this moment counts, not the one read at start,
+    // and as a 16-bit value: 65536 reads as 0.
+    if (!(WORD)GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile))
         return TRUE;
 
     fpDialog = (DLGPROC)MakeProcInstance((FARPROC)DlgGetPassword, hInst);

@@ -87,6 +87,7 @@ TEST(Configure, OpensWithTheSettings) {
     const Case cases[] = {
         {nullptr, "50", "15", 0},
         {"[Tolvane.Drune]\nSpeed=100\nLeaves=65535\nPWProtected=1\n", "100", "65535", 1},
+        {"[Tolvane.Drune]\nSpeed=65586\nLeaves=65536\nPWProtected=65536\n", "50", "0", 0},  // 16-bit values
     };
     for (const Case& c : cases) {
         Program run;

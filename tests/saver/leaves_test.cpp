@@ -92,13 +92,30 @@ TEST_F(Settings, NoProfileFileReadsTheDefaults) {
 }
 
 TEST_F(Settings, StoredNumbersKeepTheirLow16Bits) {
-    scenario::write_file(dir.file("control.ini"),
-                         "[Tolvane.Drune]\nSpeed=65535\nLeaves=65535\nxPosition=65426\nPWProtected=7\n");
+    struct Case {
+        const char* value;
+        int speed, signed_value, flag;
+    };
+    // 65536 and 65537 read as 0 and 1 even where the profile function returns
+    // wider results: the seven settings are 16-bit values.
+    const Case cases[] = {{"65535", 65535, -1, -1}, {"65536", 0, 0, 0}, {"65537", 1, 1, 1}, {"7", 7, 7, 7}};
+    for (const Case& c : cases) {
+        std::string v = c.value;
+        scenario::write_file(dir.file("control.ini"), "[Tolvane.Drune]\nSpeed=" + v + "\nLeaves=" + v + "\nxPosition=" +
+                                                          v + "\nyPosition=" + v + "\nxVelocity=" + v +
+                                                          "\nPause at bottom=" + v + "\nPWProtected=" + v + "\n");
+        GetIniSettings();
+        EXPECT_EQ(wElapse, c.speed) << v << ": Speed is unsigned";
+        EXPECT_EQ(nLeaves, c.signed_value) << v;
+        EXPECT_EQ(xPosInit, c.signed_value) << v;
+        EXPECT_EQ(yPosInit, c.signed_value) << v;
+        EXPECT_EQ(xVelocInit, c.signed_value) << v;
+        EXPECT_EQ(bPause, c.flag) << v;
+        EXPECT_EQ(bPassword, c.flag) << v;
+    }
+    scenario::write_file(dir.file("control.ini"), "[Tolvane.Drune]\nxPosition=65426\n");
     GetIniSettings();
-    EXPECT_EQ(wElapse, 65535) << "Speed is unsigned";
-    EXPECT_EQ(nLeaves, -1);
     EXPECT_EQ(xPosInit, -110);
-    EXPECT_EQ(bPassword, 7);
 }
 
 TEST_F(Settings, WriteProfileIntWritesUnsignedDecimal) {

@@ -156,7 +156,8 @@ TEST(Unlock, ProtectionIsReadAtTheTrigger) {
         const char* at_trigger;
         int status;
     };
-    const Case cases[] = {{"0", "1", kRunning}, {"1", "0", kClosed}};
+    // 65536 is 0 as the 16-bit value it is read as.
+    const Case cases[] = {{"0", "1", kRunning}, {"1", "0", kClosed}, {"1", "65536", kClosed}, {"0", "65537", kRunning}};
     for (const Case& c : cases) {
         Program run;
         run.write_ini(scenario::protected_ini("pw", c.at_start));
