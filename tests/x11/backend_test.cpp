@@ -294,9 +294,9 @@ TEST_F(X11Backend, KeysBecomeVirtualKeysAndWindows1252Characters) {
     };
     const Case cases[] = {
         {"a", 'A', 'a'},         {"shift+a", 'A', 'A'},  {"ctrl+a", 'A', 0},     {"alt+s", 'S', 0},
-        {"shift+1", '1', '!'},   {"F5", 0x74, 0},        {"Return", 0x0D, 0},    {"Escape", 0x1B, 0},
-        {"BackSpace", 0x08, 0},  {"Left", 0x25, 0},      {"Delete", 0x2E, 0},    {"space", 0x20, ' '},
-        {"KP_Add", 0x6B, '+'},   {"eacute", 0, 0xE9},    {"EuroSign", 0, 0x80},  {"Tab", 0x09, 0},
+        {"shift+1", '1', '!'},   {"F5", 0x74, 0},        {"Return", 0x0D, '\r'}, {"Escape", 0x1B, 0x1B},
+        {"BackSpace", 0x08, 0x08}, {"Left", 0x25, 0},    {"Delete", 0x2E, 0},    {"space", 0x20, ' '},
+        {"KP_Add", 0x6B, '+'},   {"eacute", 0, 0xE9},    {"EuroSign", 0, 0x80},  {"Tab", 0x09, '\t'},
     };
     for (const Case& c : cases) {
         xdotool({"key", c.keys});

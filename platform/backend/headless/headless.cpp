@@ -66,18 +66,19 @@ std::optional<Event> HeadlessBackend::next_ready() {
         e.pos = m_cursor;
         break;
     case Step::Kind::key_down: {
+        const keys::Modifiers held{m_keys_down.count(VK_SHIFT) > 0, m_keys_down.count(VK_CONTROL) > 0,
+                                   m_keys_down.count(VK_MENU) > 0};
+        const keys::Press press = m_keyboard.press(s.key, s.typed ? s.typed : keys::us_layout(s.key, held.shift), held);
         e.type = Event::Type::key_down;
-        e.vk = s.vk;
-        e.repeat = !m_keys_down.insert(s.vk).second;
-        bool shift = m_keys_down.count(VK_SHIFT), ctrl = m_keys_down.count(VK_CONTROL),
-             alt = m_keys_down.count(VK_MENU);
-        e.ch = s.ch >= 0 && !ctrl && !alt ? static_cast<uint8_t>(s.ch) : key_character(s.vk, shift, ctrl, alt);
+        e.vk = press.vk;
+        e.ch = press.ch;
+        e.repeat = !m_keys_down.insert(press.vk).second;
         break;
     }
     case Step::Kind::key_up:
         e.type = Event::Type::key_up;
-        e.vk = s.vk;
-        m_keys_down.erase(s.vk);
+        e.vk = keys::virtual_key(s.key);
+        m_keys_down.erase(e.vk);
         break;
     case Step::Kind::activate: e.type = Event::Type::activate; break;
     case Step::Kind::deactivate: e.type = Event::Type::deactivate; break;

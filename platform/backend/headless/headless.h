@@ -10,6 +10,7 @@
 
 #include "backend/backend.h"
 #include "backend/headless/script.h"
+#include "core/keys.h"
 
 namespace platform::headless {
 
@@ -55,6 +56,7 @@ private:
     std::optional<uint64_t> m_wait_until;
     std::deque<Step> m_ready;
     std::set<uint8_t> m_keys_down;
+    keys::Keyboard m_keyboard;
     Point m_cursor;
     bool m_cursor_visible = true;
     std::vector<backend::TopLevel> m_top_levels;

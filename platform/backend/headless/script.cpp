@@ -9,34 +9,14 @@
 
 #include <windows.h>
 
+#include "core/keys.h"
+
 namespace platform::headless {
 
 namespace {
-struct KeyName {
-    const char* name;
-    uint8_t vk;
-};
-
-constexpr KeyName kKeyNames[] = {
-    {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},   {"Space", VK_SPACE}, {"Backspace", VK_BACK},
-    {"Delete", VK_DELETE}, {"Left", VK_LEFT},    {"Right", VK_RIGHT}, {"Up", VK_UP},     {"Down", VK_DOWN},
-    {"Home", VK_HOME},     {"End", VK_END},      {"Alt", VK_MENU},  {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},
-};
-
-bool is_modifier(uint8_t vk) { return vk == VK_MENU || vk == VK_CONTROL || vk == VK_SHIFT; }
-
-std::optional<uint8_t> key_code(std::string_view name) {
-    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
-        return static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[0])));
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        int n = 0;
-        auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
-        if (ec == std::errc{} && end == name.data() + name.size() && n >= 1 && n <= 12)
-            return static_cast<uint8_t>(VK_F1 + n - 1);
-    }
-    for (const KeyName& k : kKeyNames)
-        if (name.size() == std::strlen(k.name) && strncasecmp(name.data(), k.name, name.size()) == 0) return k.vk;
-    return std::nullopt;
+bool is_modifier(uint32_t key) {
+    const uint8_t vk = keys::virtual_key(key);
+    return vk == VK_MENU || vk == VK_CONTROL || vk == VK_SHIFT;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
@@ -57,45 +37,49 @@ bool number(std::string_view s, T& out) {
     return ec == std::errc{} && end == s.data() + s.size();
 }
 
-Step key_step(Step::Kind kind, uint8_t vk, int ch = -1) {
+Step key_step(Step::Kind kind, uint32_t key, uint32_t typed = 0) {
     Step s;
     s.kind = kind;
-    s.vk = vk;
-    s.ch = ch;
+    s.key = key;
+    s.typed = typed;
     return s;
 }
 
 std::string parse_key(std::string_view name, const std::string& command, std::vector<Step>& steps) {
-    std::vector<uint8_t> keys;
+    std::vector<uint32_t> held;
     size_t start = 0;
     for (;;) {
         size_t plus = name.find('+', start);
         std::string_view part = name.substr(start, plus == std::string_view::npos ? plus : plus - start);
-        auto vk = key_code(part);
-        if (!vk) return "unknown key '" + std::string(part) + "' in " + command;
-        keys.push_back(*vk);
+        auto key = keys::keysym_named(part);
+        if (!key) return "unknown key '" + std::string(part) + "' in " + command;
+        held.push_back(*key);
         if (plus == std::string_view::npos) break;
         start = plus + 1;
     }
-    for (size_t i = 0; i + 1 < keys.size(); ++i)
-        if (!is_modifier(keys[i])) return "only Alt, Ctrl and Shift can come before '+' in " + command;
+    for (size_t i = 0; i + 1 < held.size(); ++i)
+        if (!is_modifier(held[i])) return "only Alt, Ctrl and Shift can come before '+' in " + command;
     bool press = command != "keyup", release = command != "keydown";
     if (press)
-        for (uint8_t vk : keys) steps.push_back(key_step(Step::Kind::key_down, vk));
+        for (uint32_t key : held) steps.push_back(key_step(Step::Kind::key_down, key));
     if (release)
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) steps.push_back(key_step(Step::Kind::key_up, *it));
+        for (auto it = held.rbegin(); it != held.rend(); ++it) steps.push_back(key_step(Step::Kind::key_up, *it));
     return {};
 }
 
+// Each character as the US key that types it, Shift included, as a person
+// would type it; a character no US key has comes on a key of no name.
 void type_text(std::string_view text, std::vector<Step>& steps) {
+    constexpr uint32_t kShift = 0xFFE1;
     for (char c : text) {
-        auto ch = static_cast<unsigned char>(c);
-        bool upper = std::isupper(ch);
-        uint8_t vk = std::isalnum(ch) ? static_cast<uint8_t>(std::toupper(ch)) : ch == ' ' ? VK_SPACE : 0;
-        if (upper) steps.push_back(key_step(Step::Kind::key_down, VK_SHIFT));
-        steps.push_back(key_step(Step::Kind::key_down, vk, ch));
-        steps.push_back(key_step(Step::Kind::key_up, vk, ch));
-        if (upper) steps.push_back(key_step(Step::Kind::key_up, VK_SHIFT));
+        const auto ch = static_cast<unsigned char>(c);
+        const std::optional<keys::UsKey> us = keys::us_key_typing(ch);
+        const uint32_t key = us ? us->key : 0, typed = us ? 0 : keys::keysym_of(ch);
+        const bool shift = us && us->shift;
+        if (shift) steps.push_back(key_step(Step::Kind::key_down, kShift));
+        steps.push_back(key_step(Step::Kind::key_down, key, typed));
+        steps.push_back(key_step(Step::Kind::key_up, key, typed));
+        if (shift) steps.push_back(key_step(Step::Kind::key_up, kShift));
     }
 }
 
@@ -204,20 +188,6 @@ ParsedScript parse_script(std::string_view text) {
         result.commands.push_back(std::move(cmd));
     }
     return result;
-}
-
-uint8_t key_character(uint8_t vk, bool shift, bool ctrl, bool alt) {
-    if (ctrl || alt) return 0;
-    if (vk >= 'A' && vk <= 'Z') return shift ? vk : static_cast<uint8_t>(vk - 'A' + 'a');
-    if (vk >= '0' && vk <= '9') return shift ? static_cast<uint8_t>(")!@#$%^&*("[vk - '0']) : vk;
-    switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_TAB: return '\t';
-    case VK_BACK: return 0x08;
-    }
-    return 0;
 }
 
 }  // namespace platform::headless

@@ -13,15 +13,16 @@
 namespace platform::headless {
 
 // One input event to come. Button events happen where the pointer is then,
-// and a key's character is worked out from the modifiers held then, unless
-// the step carries one (`type`).
+// and what a key types is worked out from the modifiers held then, through a
+// US layout, unless the step says what it types (`type` of a character no
+// US key has).
 struct Step {
     enum class Kind { move, button_down, button_up, key_down, key_up, activate, deactivate, close };
     Kind kind = Kind::move;
     Point pos;  // move
     backend::Button button = backend::Button::left;
-    uint8_t vk = 0;
-    int ch = -1;  // -1: the character the key types with the modifiers then held
+    uint32_t key = 0;    // the keysym of the key (core/keys.h)
+    uint32_t typed = 0;  // the keysym it types; 0: what the US layout makes of it then
 };
 
 struct Command {
@@ -44,8 +45,5 @@ struct ParsedScript {
 };
 
 ParsedScript parse_script(std::string_view text);
-
-// The character a key types (Windows-1252, 0 for none) with these modifiers.
-uint8_t key_character(uint8_t vk, bool shift, bool ctrl, bool alt);
 
 }  // namespace platform::headless

@@ -60,7 +60,8 @@ TEST(Script, CommandsBecomeSteps) {
     using K = Step::Kind;
     auto kinds = [](const Command& c) {
         std::vector<std::pair<K, int>> out;
-        for (const Step& s : c.steps) out.emplace_back(s.kind, s.kind == K::move ? s.pos.x * 100 + s.pos.y : s.vk);
+        for (const Step& s : c.steps)
+            out.emplace_back(s.kind, s.kind == K::move ? s.pos.x * 100 + s.pos.y : keys::virtual_key(s.key));
         return out;
     };
     EXPECT_EQ(kinds(parsed.commands[1]),
@@ -74,27 +75,17 @@ TEST(Script, CommandsBecomeSteps) {
                                               {K::key_up, VK_SHIFT},
                                               {K::key_up, VK_CONTROL}}));
     // "A b": Shift around the capital, the blank typed as Space.
-    std::vector<int> typed;
-    for (const Step& s : parsed.commands[3].steps)
-        if (s.kind == K::key_down) typed.push_back(s.ch);
-    EXPECT_EQ(typed, (std::vector<int>{-1, 'A', ' ', 'b'}));
+    EXPECT_EQ(kinds(parsed.commands[3]), (std::vector<std::pair<K, int>>{{K::key_down, VK_SHIFT},
+                                                                         {K::key_down, 'A'},
+                                                                         {K::key_up, 'A'},
+                                                                         {K::key_up, VK_SHIFT},
+                                                                         {K::key_down, VK_SPACE},
+                                                                         {K::key_up, VK_SPACE},
+                                                                         {K::key_down, 'B'},
+                                                                         {K::key_up, 'B'}}));
     EXPECT_EQ(parsed.commands[4].kind, Command::Kind::shot);
     EXPECT_EQ(parsed.commands[4].file, "out dir/a.png");
     EXPECT_EQ(parsed.commands[5].steps[0].kind, K::close);
-}
-
-TEST(Script, KeysTypeTheirCharacters) {
-    struct Case {
-        uint8_t vk;
-        bool shift, ctrl, alt;
-        uint8_t ch;
-    } cases[] = {
-        {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'}, {'A', false, true, false, 0},
-        {'S', false, false, true, 0},    {'1', false, false, false, '1'}, {'1', true, false, false, '!'},
-        {VK_RETURN, false, false, false, '\r'}, {VK_F1, false, false, false, 0}, {VK_LEFT, true, false, false, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(key_character(c.vk, c.shift, c.ctrl, c.alt), c.ch) << "vk " << int(c.vk);
 }
 
 TEST(Script, ScreenSizes) {
