@@ -17,6 +17,7 @@
 #include "gdi/framebuffer.h"
 #include "gdi/objects.h"
 #include "leaves/animation.h"
+#include "resources.h"
 #include "user/start.h"
 
 namespace {
@@ -31,8 +32,12 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 
 // The leaf as the saver loads it.
 struct Leaf {
-    Leaf() : bitmap(LoadBitmap(1, "LeaveDIB")), pixels(&platform::gdi_object<platform::Bitmap>(bitmap)->pixels) {}
+    Leaf() : bitmap(load()), pixels(&platform::gdi_object<platform::Bitmap>(bitmap)->pixels) {}
     ~Leaf() { DeleteObject(bitmap); }
+    static HBITMAP load() {
+        resources::register_program_resources();
+        return LoadBitmap(1, "LeaveDIB");
+    }
     HBITMAP bitmap;
     const std::vector<uint32_t>* pixels;
 };

@@ -42,6 +42,7 @@
 #include "backend/headless/headless.h"
 #include "support/coverage_counters.h"
 #include "password/password.h"
+#include "resources.h"
 #include "user/start.h"
 
 namespace {
@@ -333,6 +334,7 @@ public:
         m_backend = backend.get();
         m_cursor = {kWidth / 2, kHeight / 2};
         platform::backend::set_current(std::move(backend));
+        resources::register_program_resources();
         platform::user::start(platform::backend::current());
         char line[] = "/s";
         int result = static_cast<INT16>(WinMain(kInstance, 0, line, SW_SHOWNORMAL) & 0xFFFF);

@@ -1,5 +1,6 @@
-// The process entry: picks the backend, starts USER, builds WinMain's
-// command line and previous-instance flag, and exits with WinMain's result.
+// The process entry: registers the program's resources, picks the backend,
+// starts USER, builds WinMain's command line and previous-instance flag, and
+// exits with WinMain's result.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "backend/select.h"
 #include "kernel/profile.h"
+#include "resources.h"
 #include "user/start.h"
 
 namespace {
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     HINSTANCE previous = another_copy_runs(lock_path(selected.name)) ? kPreviousInstance : 0;
+    resources::register_program_resources();
     platform::backend::set_current(std::move(selected.backend));
     platform::user::start(platform::backend::current());
 

@@ -1,6 +1,6 @@
 // The program's four dialog templates: the configuration dialog (2003), the
 // change-password dialog (2000), the unlock dialog (2001) and its notice (2002).
-#include "user/dialog_template.h"
+#include "resources.h"
 
 namespace {
 
@@ -76,4 +76,4 @@ constexpr DialogTemplate kTemplates[] = {
 
 }  // namespace
 
-std::span<const DialogTemplate> platform::user::dialog_templates() { return kTemplates; }
+std::span<const DialogTemplate> resources::dialog_templates() { return kTemplates; }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "user/dialog_template.h"
 
 namespace resources {
 
@@ -14,5 +17,12 @@ struct StringResource {
 
 extern const StringResource string_table[];
 extern const size_t string_table_size;
+
+// The dialog templates (dialogs.cpp).
+std::span<const platform::user::DialogTemplate> dialog_templates();
+
+// Hands the program's resources and dialog templates to the platform, as a
+// loader maps a module's: main does it before WinMain runs.
+void register_program_resources();
 
 }  // namespace resources

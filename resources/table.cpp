@@ -6,21 +6,31 @@
 #include "kernel/resource.h"
 #include "resources.h"
 
-namespace platform {
+namespace resources {
 
-std::span<const ResourceEntry> resource_table() {
+namespace {
+using platform::ResourceEntry;
+using platform::ResourceType;
+
+std::span<const ResourceEntry> entries() {
     static const std::vector<ResourceEntry> table = [] {
         std::vector<ResourceEntry> t;
-        for (size_t i = 0; i < resources::string_table_size; ++i) {
-            const auto& s = resources::string_table[i];
+        for (size_t i = 0; i < string_table_size; ++i) {
+            const auto& s = string_table[i];
             t.push_back({ResourceType::string, s.id, nullptr, reinterpret_cast<const uint8_t*>(s.text),
                          std::char_traits<char>::length(s.text)});
         }
-        t.push_back({ResourceType::bitmap, 0, "LEAVEDIB", resources::leaf_dib, resources::leaf_dib_size});
-        t.push_back({ResourceType::icon, 100, nullptr, resources::tolvane_icon, resources::tolvane_icon_size});
+        t.push_back({ResourceType::bitmap, 0, "LEAVEDIB", leaf_dib, leaf_dib_size});
+        t.push_back({ResourceType::icon, 100, nullptr, tolvane_icon, tolvane_icon_size});
         return t;
     }();
     return table;
 }
+}  // namespace
 
-}  // namespace platform
+void register_program_resources() {
+    platform::register_resources(entries());
+    platform::user::register_dialog_templates(dialog_templates());
+}
+
+}  // namespace resources

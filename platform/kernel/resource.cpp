@@ -8,6 +8,17 @@
 
 namespace platform {
 
+namespace {
+std::span<const ResourceEntry>& registered() {
+    static std::span<const ResourceEntry> table;
+    return table;
+}
+}  // namespace
+
+void register_resources(std::span<const ResourceEntry> table) { registered() = table; }
+
+std::span<const ResourceEntry> resource_table() { return registered(); }
+
 const ResourceEntry* find_resource(ResourceType type, const char* id_or_name) {
     if (!id_or_name) return nullptr;  // MAKEINTRESOURCE(0) names nothing
     bool by_id = IS_INTRESOURCE(id_or_name);

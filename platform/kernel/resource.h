@@ -1,5 +1,6 @@
-// The program's resources as the binary carries them. The resources library
-// (resources/) supplies the table; KERNEL, USER and GDI look entries up here.
+// The program's resources as the binary carries them. As a loader maps a
+// module's resources, main registers the program's table at start; KERNEL,
+// USER and GDI look entries up here.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ struct ResourceEntry {
     size_t size;
 };
 
-// Defined by the resources library.
+// Replaces the registered table; the entries must outlive their use.
+void register_resources(std::span<const ResourceEntry> table);
 std::span<const ResourceEntry> resource_table();
 
 // Looks up by MAKEINTRESOURCE id or by name (letter case ignored).

@@ -245,6 +245,15 @@ int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPR
     return result;
 }
 
+namespace {
+std::span<const DialogTemplate>& templates() {
+    static std::span<const DialogTemplate> registered;
+    return registered;
+}
+}  // namespace
+
+void register_dialog_templates(std::span<const DialogTemplate> t) { templates() = t; }
+
 const DialogTemplate* find_dialog_template(LPCSTR id) {
     if (!id) return nullptr;
     long n = 0;
@@ -256,7 +265,7 @@ const DialogTemplate* find_dialog_template(LPCSTR id) {
         n = std::strtol(id + 1, &end, 10);
         if (end == id + 1 || *end) return nullptr;
     }
-    for (const DialogTemplate& t : dialog_templates())
+    for (const DialogTemplate& t : templates())
         if (t.id == n) return &t;
     return nullptr;
 }

@@ -27,8 +27,8 @@ struct DialogTemplate {
     std::span<const DialogItem> items;
 };
 
-// The program's templates, defined with the other resources.
-std::span<const DialogTemplate> dialog_templates();
+// The program's templates, registered by main with its other resources.
+void register_dialog_templates(std::span<const DialogTemplate> templates);
 
 // The template `id` names (MAKEINTRESOURCE(n) or "#n"); nullptr when none.
 const DialogTemplate* find_dialog_template(LPCSTR id);

@@ -17,11 +17,8 @@ struct StaticState {
 
 ControlStates<StaticState> g_statics;
 
-// A 0 x 0 icon control takes the size of its icon.
+// An icon control takes the size of its icon, whatever its template said.
 void fit_icon(HWND hwnd) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    if (rc.right != 0 || rc.bottom != 0) return;
     SetWindowPos(hwnd, 0, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -10,8 +10,11 @@
 #include <span>
 #include <vector>
 
+#include "gdi/dib.h"
 #include "gdi/font.h"
+#include "gdi/icon.h"
 #include "kernel/resource.h"
+#include "resources.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ unsigned u16(std::span<const uint8_t> d, size_t at) { return d[at] | d[at + 1] <
 uint32_t u32(std::span<const uint8_t> d, size_t at) { return u16(d, at) | uint32_t(u16(d, at + 2)) << 16; }
 
 std::span<const uint8_t> resource(ResourceType type, const char* id_or_name) {
+    resources::register_program_resources();
     const platform::ResourceEntry* e = platform::find_resource(type, id_or_name);
     if (!e)
         return {};
@@ -173,6 +177,34 @@ TEST(LeafBitmap, PixelsAreOneSolidGreenLeafWithAStemInsideTheMargins) {
 }
 
 // --- The icon --------------------------------------------------------------
+
+// Damaged copies of the real leaf and icon: decoding either fails or gives
+// a whole image, never a read past the bytes (run under the sanitizers).
+TEST(DecodeDib, DamagedResourcesDecodeWholeOrNotAtAll) {
+    using Bytes = std::vector<uint8_t>;
+    const std::span<const uint8_t> leaf = resource(ResourceType::bitmap, "LEAVEDIB");
+    const std::span<const uint8_t> icon = resource(ResourceType::icon, reinterpret_cast<const char*>(uintptr_t{100}));
+    ASSERT_TRUE(!leaf.empty() && !icon.empty());
+    uint32_t state = 1;
+    auto next = [&state] { return state = state * 1103515245 + 12345, state >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        const bool is_leaf = round % 2 != 0;
+        const std::span<const uint8_t> e = is_leaf ? leaf : icon;
+        Bytes b(e.begin(), e.end());
+        for (int k = next() % 4; k >= 0; --k) {
+            if (next() % 4 == 0) b.resize(next() % b.size() + 1);
+            else b[next() % std::min<size_t>(b.size(), 64)] = static_cast<uint8_t>(next());
+        }
+        if (is_leaf) {
+            if (auto image = platform::decode_dib(b)) {
+                EXPECT_EQ(image->pixels.size(), size_t(image->width) * image->height);
+            }
+        } else if (auto image = platform::decode_ico(b)) {
+            EXPECT_EQ(image->colour.pixels.size(), size_t(image->colour.width) * image->colour.height);
+            EXPECT_EQ(image->mask.size(), image->colour.pixels.size());
+        }
+    }
+}
 
 TEST(Icon, TwoOpaqueImagesOfTheSameLeafInGreenOnWhiteAndBlackOnWhite) {
     std::span<const uint8_t> ico = resource(ResourceType::icon, reinterpret_cast<const char*>(uintptr_t{100}));

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "leaves/animation.h"
+#include "resources.h"
 #include "scenario.h"
 #include "skeleton/skeleton.h"
 
@@ -71,6 +72,7 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TOLVANE_WINDIR", dir.path().c_str(), 1);
+        resources::register_program_resources();
         LoadString(hMainInstance, IDS_APPNAME, szAppName, sizeof(szAppName));
         GetIniEntries();
     }

@@ -171,15 +171,13 @@ class HelpTest : public BoxesTest {
 protected:
     void SetUp() override {
         BoxesTest::SetUp();
-        m_dir = ::testing::TempDir() + "tolvane-help-" + std::to_string(getpid());
-        std::filesystem::create_directories(m_dir);
+        m_dir = temp_dir();
         setenv("TOLVANE_WINDIR", m_dir.c_str(), 1);
         setenv("TOLVANE_DATADIR", (std::string(TOLVANE_SOURCE_DIR) + "/resources").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("TOLVANE_WINDIR");
         unsetenv("TOLVANE_DATADIR");
-        std::filesystem::remove_all(m_dir);
         BoxesTest::TearDown();
     }
     std::string m_dir;

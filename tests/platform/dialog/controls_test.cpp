@@ -179,27 +179,34 @@ TEST_F(ControlsTest, ButtonsByMouse) {
     EXPECT_EQ(run_edits(""), IDCANCEL);
 }
 
-// The notice's icon control is 0 x 0 in its template: it takes the icon's size.
+// An icon control takes its icon's size, whatever size its template gives:
+// 0 x 0 or one smaller than the icon.
 TEST_F(ControlsTest, IconControlTakesTheIconSize) {
     HICON icon = LoadIcon(0, IDI_HAND);
     ASSERT_NE(icon, 0);
-    RECT r{};
-    HICON shown = 0;
-    auto proc = [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> BOOL {
-        if (msg == WM_INITDIALOG) SendDlgItemMessage(dlg, 108, STM_SETICON, LoadIcon(0, IDI_HAND), 0);
-        if (msg == WM_COMMAND) EndDialog(dlg, wp);
-        return msg == WM_INITDIALOG || msg == WM_COMMAND;
-    };
-    probe = [&] {
-        HWND control = GetDlgItem(GetActiveWindow(), 108);
-        GetWindowRect(control, &r);
-        shown = static_cast<HICON>(SendMessage(control, STM_GETICON, 0, 0));
-    };
-    script("key F2\nkey Enter");
-    EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(2002), 0, proc), IDOK);
-    EXPECT_EQ(shown, icon);
-    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXICON));
-    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYICON));
+    for (int16_t cx : {0, 18}) {
+        const int16_t cy = cx ? 20 : 0;
+        const DialogItem items[] = {{108, "STATIC", "", 3, 3, cx, cy, SS_ICON},
+                                    {1, "BUTTON", "OK", 40, 30, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP}};
+        const DialogTemplate notice = {1, 8, 16, 120, 50, "Notice", "MS Sans Serif", 8, kModalStyle, items};
+        RECT r{};
+        HICON shown = 0;
+        auto proc = [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> BOOL {
+            if (msg == WM_INITDIALOG) SendDlgItemMessage(dlg, 108, STM_SETICON, LoadIcon(0, IDI_HAND), 0);
+            if (msg == WM_COMMAND) EndDialog(dlg, wp);
+            return msg == WM_INITDIALOG || msg == WM_COMMAND;
+        };
+        probe = [&] {
+            HWND control = GetDlgItem(GetActiveWindow(), 108);
+            GetWindowRect(control, &r);
+            shown = static_cast<HICON>(SendMessage(control, STM_GETICON, 0, 0));
+        };
+        script("key F2\nkey Enter");
+        EXPECT_EQ(platform::user::run_modal_dialog(notice, 0, 0, proc, 0), IDOK);
+        EXPECT_EQ(shown, icon);
+        EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXICON)) << "template " << cx << " x " << cy;
+        EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYICON)) << "template " << cx << " x " << cy;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dialog_fixture.h"
+#include "resources.h"
 
 namespace tolvane_test {
 namespace {
@@ -29,10 +30,10 @@ std::optional<Image> load_png(const std::string& path) {
 
 const std::string kDir = std::string(TOLVANE_SOURCE_DIR) + "/tests/platform/dialog/";
 
-// Compares the screen shot at `shot` with the reference `name`; on a
-// mismatch the shot is kept beside the reference as NAME.new.png.
+// Compares the screen shot at `shot` (in the test's temporary directory)
+// with the reference `name`; on a mismatch the failure names the shot.
 void expect_matches_reference(const std::string& shot, const std::string& name) {
-    std::string reference = kDir + name + ".png", fresh = kDir + name + ".new.png";
+    std::string reference = kDir + name + ".png";
     auto got = load_png(shot);
     ASSERT_TRUE(got) << "no screen shot was written to " << shot;
     auto want = load_png(reference);
@@ -53,12 +54,8 @@ void expect_matches_reference(const std::string& shot, const std::string& name) 
             verdict = line;
         }
     }
-    if (verdict.empty()) {
-        std::filesystem::remove(fresh);
-        return;
-    }
-    std::filesystem::copy_file(shot, fresh, std::filesystem::copy_options::overwrite_existing);
-    ADD_FAILURE() << verdict << "\nthe new image is " << fresh << "; look at it, and if it is right, make it "
+    if (verdict.empty()) return;
+    ADD_FAILURE() << verdict << "\nthe new image is " << shot << "; look at it, and if it is right, make it "
                   << reference;
 }
 
@@ -76,14 +73,18 @@ BOOL CALLBACK ConfigureLookProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
     return FALSE;
 }
 
+// The program's own configuration dialog, with the resources main would register.
 class LookTest : public DialogFixture {
 protected:
     LookTest() : DialogFixture({400, 360}) {}
+    void SetUp() override {
+        DialogFixture::SetUp();
+        resources::register_program_resources();
+    }
 };
 
 TEST_F(LookTest, ConfigurationTemplate) {
-    std::string shot = ::testing::TempDir() + "template2003.png";
-    std::filesystem::remove(shot);
+    std::string shot = temp_dir() + "/template2003.png";
     script("wait 10\nshot " + shot + "\nkey Escape");
     constexpr HINSTANCE kProgram = 0x0100;  // any instance: the icon is the program's
     EXPECT_EQ(DialogBox(kProgram, MAKEINTRESOURCE(2003), 0, ConfigureLookProc), IDCANCEL);

@@ -97,7 +97,15 @@ TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
     HDC saver = platform::gdi::create_screen_dc({0, 0}, Region(screen_rect));
     ASSERT_NE(saver, 0);
     MemoryDC reference(CreateCompatibleBitmap(saver, kWidth, kHeight));
-    HBITMAP leaf_bitmap = LoadBitmap(1, "LeaveDIB");
+    // A green disc on black, drawn with SRCPAINT as the saver draws its leaves.
+    constexpr int kLeafW = 120, kLeafH = 126;
+    Pixels disc;
+    for (int y = 0; y < kLeafH; ++y)
+        for (int x = 0; x < kLeafW; ++x) {
+            const int dx = 2 * x + 1 - kLeafW, dy = 2 * y + 1 - kLeafH;
+            disc.push_back(dx * dx + dy * dy < kLeafW * kLeafW ? G : K);
+        }
+    HBITMAP leaf_bitmap = colour_bitmap(kLeafW, kLeafH, disc);
     ASSERT_NE(leaf_bitmap, 0);
     MemoryDC leaf(leaf_bitmap);
     SetStretchBltMode(saver, WHITEONBLACK);
@@ -169,10 +177,10 @@ TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
             leaves = 0;
         } else {
             const int scale = between(1, 32767);
-            const int w = 150 * scale / 32767, h = 158 * scale / 32767;
+            const int w = kLeafW * scale / 32767, h = kLeafH * scale / 32767;
             const int x = between(-40, kWidth), y = between(-40, kHeight);
-            EXPECT_TRUE(StretchBlt(saver, x, y, w, h, leaf.dc, 0, 0, 150, 158, SRCPAINT));
-            EXPECT_TRUE(StretchBlt(reference.dc, x, y, w, h, leaf.dc, 0, 0, 150, 158, SRCPAINT));
+            EXPECT_TRUE(StretchBlt(saver, x, y, w, h, leaf.dc, 0, 0, kLeafW, kLeafH, SRCPAINT));
+            EXPECT_TRUE(StretchBlt(reference.dc, x, y, w, h, leaf.dc, 0, 0, kLeafW, kLeafH, SRCPAINT));
             pile.add(Rect::from_size(x, y, w, h));
             ++leaves;
         }

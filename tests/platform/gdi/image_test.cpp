@@ -1,5 +1,5 @@
-// DIB and icon decoding from hand-built bytes, LoadBitmap of the leaf,
-// LoadIcon and DrawIcon.
+// DIB and icon decoding from hand-built bytes, LoadBitmap and LoadIcon of a
+// small table of the test's own, and DrawIcon.
 #include <climits>
 #include <set>
 
@@ -108,59 +108,6 @@ TEST(DecodeDib, MalformedInputsAllFail) {
     for (const Case& c : cases) EXPECT_FALSE(platform::decode_dib(c.bytes).has_value()) << c.name;
 }
 
-// Damaged copies of the real leaf and icon: decoding either fails or gives
-// a whole image, never a read past the bytes (run under the sanitizers).
-TEST(DecodeDib, DamagedResourcesDecodeWholeOrNotAtAll) {
-    const platform::ResourceEntry* leaf = platform::find_resource(platform::ResourceType::bitmap, "LEAVEDIB");
-    const platform::ResourceEntry* icon = platform::find_resource(platform::ResourceType::icon, MAKEINTRESOURCE(100));
-    ASSERT_TRUE(leaf && icon);
-    uint32_t state = 1;
-    auto next = [&state] { return state = state * 1103515245 + 12345, state >> 8; };
-    for (int round = 0; round < 3000; ++round) {
-        const platform::ResourceEntry* e = round % 2 ? leaf : icon;
-        Bytes b(e->data, e->data + e->size);
-        for (int k = next() % 4; k >= 0; --k) {
-            if (next() % 4 == 0) b.resize(next() % b.size() + 1);
-            else b[next() % std::min<size_t>(b.size(), 64)] = static_cast<uint8_t>(next());
-        }
-        if (e == leaf) {
-            if (auto image = platform::decode_dib(b)) {
-                EXPECT_EQ(image->pixels.size(), size_t(image->width) * image->height);
-            }
-        } else if (auto image = platform::decode_ico(b)) {
-            EXPECT_EQ(image->colour.pixels.size(), size_t(image->colour.width) * image->colour.height);
-            EXPECT_EQ(image->mask.size(), image->colour.pixels.size());
-        }
-    }
-}
-
-TEST(LoadBitmap, TheLeafLoadsByEitherCase) {
-    for (const char* name : {"LeaveDIB", "leavedib"}) {
-        HBITMAP h = LoadBitmap(1, name);
-        ASSERT_NE(h, 0) << name;
-        BITMAP bm{};
-        EXPECT_EQ(GetObject(h, sizeof bm, &bm), static_cast<int>(sizeof bm));
-        EXPECT_EQ(bm.bmWidth, 150);
-        EXPECT_EQ(bm.bmHeight, 158);
-        EXPECT_EQ(bm.bmBitsPixel, 32);
-        const Pixels leaf = pixels_of(h);
-        std::set<uint32_t> colours(leaf.begin(), leaf.end());
-        EXPECT_EQ(colours, (std::set<uint32_t>{K, G}));
-        // Stored bottom-up: the green lies in columns 1 to 149, rows 3 to 152
-        // from the top, 6450 pixels of it.
-        platform::Rect box;
-        int green = 0;
-        for (int y = 0; y < 158; ++y)
-            for (int x = 0; x < 150; ++x)
-                if (leaf[y * 150 + x] == G) box = box.unite({x, y, x + 1, y + 1}), ++green;
-        EXPECT_EQ(box, (platform::Rect{1, 3, 150, 153}));
-        EXPECT_EQ(green, 6450);
-        EXPECT_TRUE(DeleteObject(h));
-    }
-    EXPECT_EQ(LoadBitmap(1, "NoSuchBitmap"), 0);
-    EXPECT_EQ(LoadBitmap(1, MAKEINTRESOURCE(100)), 0) << "100 is an icon, not a bitmap";
-}
-
 // An .ico of the given DIBs (each with its doubled height and AND mask).
 Bytes ico(const std::vector<Bytes>& images) {
     Bytes b;
@@ -237,13 +184,47 @@ TEST_F(Screen, DrawIconAndsTheMaskThenXorsTheImage) {
     platform::handles().remove(icon);
 }
 
-TEST(LoadIcon, ProgramIconAndSystemIcons) {
-    HICON program = LoadIcon(1, MAKEINTRESOURCE(100));
+// The test's own resources, registered as main registers the program's: a
+// 3 x 2 bitmap by name and a 32 x 32 icon by number.
+class Resources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_bitmap = dib({3, 2, 4, 2}, {K, G}, {0x01, 0x10, 0, 0, 0x11, 0x00, 0, 0});
+        m_icon = ico({icon_image(32, 4, 1)});
+        m_table = {{platform::ResourceType::bitmap, 0, "SMALLDIB", m_bitmap.data(), m_bitmap.size()},
+                   {platform::ResourceType::icon, 7, nullptr, m_icon.data(), m_icon.size()}};
+        platform::register_resources(m_table);
+    }
+    void TearDown() override { platform::register_resources({}); }
+
+private:
+    Bytes m_bitmap, m_icon;
+    std::vector<platform::ResourceEntry> m_table;
+};
+
+TEST_F(Resources, LoadBitmapByEitherCase) {
+    for (const char* name : {"SmallDIB", "smalldib"}) {
+        HBITMAP h = LoadBitmap(1, name);
+        ASSERT_NE(h, 0) << name;
+        BITMAP bm{};
+        EXPECT_EQ(GetObject(h, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 3);
+        EXPECT_EQ(bm.bmHeight, 2);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        EXPECT_PIXELS(pixels_of(h), (Pixels{G, G, K, K, G, G}), 3);  // stored bottom-up
+        EXPECT_TRUE(DeleteObject(h));
+    }
+    EXPECT_EQ(LoadBitmap(1, "NoSuchBitmap"), 0);
+    EXPECT_EQ(LoadBitmap(1, MAKEINTRESOURCE(7)), 0) << "7 is an icon, not a bitmap";
+}
+
+TEST_F(Resources, LoadIconOfTheProgramAndTheSystemIcons) {
+    HICON program = LoadIcon(1, MAKEINTRESOURCE(7));
     ASSERT_NE(program, 0);
-    EXPECT_EQ(LoadIcon(1, MAKEINTRESOURCE(100)), program) << "a resource loads once";
+    EXPECT_EQ(LoadIcon(1, MAKEINTRESOURCE(7)), program) << "a resource loads once";
     EXPECT_EQ(platform::gdi::icon_size(program), (platform::Size{32, 32}));
-    EXPECT_EQ(LoadIcon(1, MAKEINTRESOURCE(101)), 0);
-    EXPECT_EQ(LoadIcon(0, MAKEINTRESOURCE(100)), 0) << "no system icon 100";
+    EXPECT_EQ(LoadIcon(1, MAKEINTRESOURCE(8)), 0);
+    EXPECT_EQ(LoadIcon(0, MAKEINTRESOURCE(7)), 0) << "no system icon 7";
 
     // Each system icon: transparent in the corner, its own colour at a
     // characteristic point.

@@ -83,17 +83,17 @@ protected:
 };
 
 const std::string fixture =
-    "; Tolvane settings\r\n"
+    "; Game settings\r\n"
     "[Other]\r\n"
     "Speed=1\r\n"
     "\r\n"
-    "[Tolvane.Drune]\r\n"
+    "[Game.Options]\r\n"
     "  Speed = 50  \r\n"
     "; Leaves=3\r\n"
     "Leaves=15\r\n"
     "speed=77\r\n"
     "\r\n"
-    "[tolvane.drune]\r\n"
+    "[game.options]\r\n"
     "Extra=99\r\n"
     "[Foreign]\r\n"
     "x = y z\r\n";
@@ -105,13 +105,13 @@ TEST_F(Profile, ReadsFirstMatchIgnoringCase) {
         const char* key;
         std::optional<std::string> expected;
     } cases[] = {
-        {"TOLVANE.DRUNE", "speed", "50"},  // the first section and the first key win
+        {"GAME.OPTIONS", "speed", "50"},  // the first section and the first key win
         {" Other ", " SPEED ", "1"},
         {"Foreign", "X", "y z"},
-        {"Tolvane.Drune", "; Leaves", std::nullopt},  // comments are not keys
-        {"Tolvane.Drune", "Extra", std::nullopt},     // only in a later duplicate section
+        {"Game.Options", "; Leaves", std::nullopt},  // comments are not keys
+        {"Game.Options", "Extra", std::nullopt},     // only in a later duplicate section
         {"Missing", "Speed", std::nullopt},
-        {"Tolvane.Drune", "Missing", std::nullopt},
+        {"Game.Options", "Missing", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_string(file, c.section, c.key), c.expected) << c.section << " / " << c.key;
@@ -125,19 +125,19 @@ TEST_F(Profile, WritesTouchOnlyWhatTheyMust) {
         const char* value;
         std::string expected;
     } cases[] = {
-        {"replace in place", "TOLVANE.DRUNE", "SPEED", "70",
-         "; Tolvane settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Tolvane.Drune]\r\n  Speed = 70  \r\n; Leaves=3\r\n"
-         "Leaves=15\r\nspeed=77\r\n\r\n[tolvane.drune]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
-        {"new key at the end of its section", "Tolvane.Drune", "Pause at bottom", "1",
-         "; Tolvane settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Tolvane.Drune]\r\n  Speed = 50  \r\n; Leaves=3\r\n"
-         "Leaves=15\r\nspeed=77\r\nPause at bottom=1\r\n\r\n[tolvane.drune]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
-        {"new section at the end", "Tolvane", "Password", "AB!",
-         fixture + "\r\n[Tolvane]\r\nPassword=AB!\r\n"},
-        {"delete key, duplicates too", "Tolvane.Drune", "SPEED", nullptr,
-         "; Tolvane settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Tolvane.Drune]\r\n; Leaves=3\r\n"
-         "Leaves=15\r\n\r\n[tolvane.drune]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
-        {"delete section, duplicates too", "Tolvane.Drune", nullptr, nullptr,
-         "; Tolvane settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Foreign]\r\nx = y z\r\n"},
+        {"replace in place", "GAME.OPTIONS", "SPEED", "70",
+         "; Game settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Game.Options]\r\n  Speed = 70  \r\n; Leaves=3\r\n"
+         "Leaves=15\r\nspeed=77\r\n\r\n[game.options]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
+        {"new key at the end of its section", "Game.Options", "Pause at bottom", "1",
+         "; Game settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Game.Options]\r\n  Speed = 50  \r\n; Leaves=3\r\n"
+         "Leaves=15\r\nspeed=77\r\nPause at bottom=1\r\n\r\n[game.options]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
+        {"new section at the end", "Game", "Password", "AB!",
+         fixture + "\r\n[Game]\r\nPassword=AB!\r\n"},
+        {"delete key, duplicates too", "Game.Options", "SPEED", nullptr,
+         "; Game settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Game.Options]\r\n; Leaves=3\r\n"
+         "Leaves=15\r\n\r\n[game.options]\r\nExtra=99\r\n[Foreign]\r\nx = y z\r\n"},
+        {"delete section, duplicates too", "Game.Options", nullptr, nullptr,
+         "; Game settings\r\n[Other]\r\nSpeed=1\r\n\r\n[Foreign]\r\nx = y z\r\n"},
         {"delete a missing key", "Foreign", "nothing", nullptr, fixture},
         {"write the value it already has", "Foreign", "x", "y z", fixture},
     };

@@ -118,41 +118,56 @@ TEST(Wsprintf, StopsAt1024Characters) {
     EXPECT_EQ(out[1023], ' ');
 }
 
-TEST(LoadString, CopiesAtMostSizeMinusOneAndLeavesMissingIdsAlone) {
+// The test's own small table, registered as main registers the program's.
+const uint8_t kPicture[] = {1, 2, 3};
+const platform::ResourceEntry kTable[] = {
+    {platform::ResourceType::string, 7, nullptr, reinterpret_cast<const uint8_t*>("Section.Name"), 12},
+    {platform::ResourceType::string, 1, nullptr, reinterpret_cast<const uint8_t*>("a.ini"), 5},
+    {platform::ResourceType::string, 3, nullptr, reinterpret_cast<const uint8_t*>("Password"), 8},
+    {platform::ResourceType::bitmap, 0, "PICTURE", kPicture, sizeof kPicture},
+};
+
+class Resources : public ::testing::Test {
+protected:
+    void SetUp() override { platform::register_resources(kTable); }
+    void TearDown() override { platform::register_resources({}); }
+};
+
+TEST_F(Resources, LoadStringCopiesAtMostSizeMinusOneAndLeavesMissingIdsAlone) {
     struct Case {
         UINT id;
         int size;
         const char* expected;  // nullptr: the buffer is left alone
         int count;
     } cases[] = {
-        {1007, 40, "Tolvane.Drune", 13}, {1001, 13, "control.ini", 11}, {1007, 8, "Tolvane", 7},
-        {1007, 1, "", 0},                {1007, 0, nullptr, 0},         {999, 40, nullptr, 0},
-        {1010, 40, nullptr, 0},          {0, 40, nullptr, 0},
+        {7, 40, "Section.Name", 12}, {1, 6, "a.ini", 5},   {7, 8, "Section", 7}, {7, 1, "", 0},
+        {7, 0, nullptr, 0},          {2, 40, nullptr, 0}, {8, 40, nullptr, 0},  {0, 40, nullptr, 0},
     };
     for (const Case& c : cases) {
         char buffer[40] = "untouched";
         EXPECT_EQ(LoadString(1, c.id, buffer, c.size), c.count) << c.id << "/" << c.size;
         EXPECT_STREQ(buffer, c.expected ? c.expected : "untouched") << c.id << "/" << c.size;
     }
-    EXPECT_EQ(LoadString(1, 1007, nullptr, 40), 0);
+    EXPECT_EQ(LoadString(1, 7, nullptr, 40), 0);
 }
 
-TEST(FindResource, ByIdOrByNameIgnoringCase) {
+TEST_F(Resources, FindByIdOrByNameIgnoringCase) {
     using platform::ResourceType;
-    const platform::ResourceEntry* by_id = platform::find_resource(ResourceType::string, MAKEINTRESOURCE(1003));
+    const platform::ResourceEntry* by_id = platform::find_resource(ResourceType::string, MAKEINTRESOURCE(3));
     ASSERT_NE(by_id, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(by_id->data), by_id->size), "Password");
-    EXPECT_EQ(platform::find_resource(ResourceType::bitmap, MAKEINTRESOURCE(1003)), nullptr);
+    EXPECT_EQ(platform::find_resource(ResourceType::bitmap, MAKEINTRESOURCE(3)), nullptr);
     EXPECT_EQ(platform::find_resource(ResourceType::string, MAKEINTRESOURCE(0)), nullptr);
-    EXPECT_EQ(platform::find_resource(ResourceType::string, "1003"), nullptr);  // a name is not an id
+    EXPECT_EQ(platform::find_resource(ResourceType::string, "3"), nullptr);  // a name is not an id
+    for (const char* name : {"PICTURE", "picture", "PiCtUrE"})
+        EXPECT_EQ(platform::find_resource(ResourceType::bitmap, name), &kTable[3]) << name;
+    EXPECT_EQ(platform::find_resource(ResourceType::icon, "PICTURE"), nullptr);
+}
 
-    // Entries that go by name come from the generated resources; find one if there is one.
-    for (const platform::ResourceEntry& e : platform::resource_table()) {
-        if (!e.name) continue;
-        std::string mixed = e.name;
-        for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(std::tolower(mixed[i]));
-        EXPECT_EQ(platform::find_resource(e.type, mixed.c_str()), &e) << mixed;
-    }
+TEST(ResourcesUnregistered, NothingIsFound) {
+    char buffer[8] = "x";
+    EXPECT_EQ(LoadString(1, 7, buffer, sizeof buffer), 0);
+    EXPECT_EQ(platform::find_resource(platform::ResourceType::bitmap, "PICTURE"), nullptr);
 }
 
 int CALLBACK some_procedure() { return 42; }

@@ -22,6 +22,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +87,18 @@ protected:
     void TearDown() override {
         answer = nullptr;
         platform::backend::set_current(nullptr);
+        if (!m_temp.empty() && !HasFailure()) std::filesystem::remove_all(m_temp);
+    }
+
+    // A directory of this test's own, made at the first call and removed at
+    // the end unless the test failed (what it holds then shows why).
+    const std::string& temp_dir() {
+        if (m_temp.empty()) {
+            std::string pattern = std::filesystem::temp_directory_path() / "tolvane-user-XXXXXX";
+            if (mkdtemp(pattern.data())) m_temp = pattern;
+            EXPECT_FALSE(m_temp.empty()) << "no temporary directory";
+        }
+        return m_temp;
     }
 
     platform::headless::HeadlessBackend& backend() { return *m_backend; }
@@ -127,6 +141,7 @@ private:
     platform::Size m_screen;
     platform::headless::HeadlessBackend* m_backend = nullptr;
     bool m_script_ended = false;
+    std::string m_temp;
 };
 
 }  // namespace tolvane_test
