@@ -2,6 +2,7 @@
 // starts USER, builds WinMain's command line and previous-instance flag, and
 // exits with WinMain's result.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,17 @@ std::string lock_path(const std::string& backend_name) {
     return dir + "/" + name + ".lock";
 }
 
+// The desktop starts a saver with "/s", "-s" or "s", compared whole and in
+// any case; the platform must know before the program runs, as the saver
+// covers the screen and holds the input from its first window on.
+platform::backend::Presentation presentation(const std::string& line) {
+    const bool saver = strcasecmp(line.c_str(), "/s") == 0 || strcasecmp(line.c_str(), "-s") == 0 ||
+                       strcasecmp(line.c_str(), "s") == 0;
+    if (!saver) return platform::backend::Presentation::desktop;
+    const char* host = std::getenv("XSCREENSAVER_WINDOW");
+    return host && *host ? platform::backend::Presentation::hosted : platform::backend::Presentation::saver;
+}
+
 bool another_copy_runs(const std::string& path) {
     if (path.empty()) return false;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -73,8 +85,9 @@ bool another_copy_runs(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string line = command_line(argc, argv);
     std::string error;
-    platform::backend::Selected selected = platform::backend::select_backend(error);
+    platform::backend::Selected selected = platform::backend::select_backend(presentation(line), error);
     if (!selected.backend) {
         std::fprintf(stderr, "tolvane: %s\n", error.c_str());
         return 2;
@@ -84,7 +97,6 @@ int main(int argc, char** argv) {
     platform::backend::set_current(std::move(selected.backend));
     platform::user::start(platform::backend::current());
 
-    std::string line = command_line(argc, argv);
     int result = WinMain(kInstance, previous, line.data(), SW_SHOWNORMAL);
     platform::backend::set_current(nullptr);
     return static_cast<int16_t>(result & 0xFFFF);

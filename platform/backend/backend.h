@@ -47,13 +47,18 @@ struct Event {
     int exit_code = 0;
 };
 
+// How the program shows itself, told at start by the command line: the
+// saver covers the screen and holds the input; hosted draws into a window
+// another program gives it (a display mode of XScreenSaver); desktop shows
+// each top-level window as a window of the desktop (the settings dialogs).
+enum class Presentation { saver, hosted, desktop };
+
 // How a top-level window appears on the outside.
 struct TopLevel {
     uint16_t window = 0;  // the HWND
     Rect rect;            // screen coordinates
     std::string caption;
     bool visible = false;
-    bool fullscreen = false;  // a visible WS_EX_TOPMOST window covering the screen: the saver
     uint16_t owner = 0;
 };
 
@@ -62,7 +67,7 @@ public:
     virtual ~Backend() = default;
 
     // Connects; false with a one-line reason when this backend cannot run.
-    virtual bool open(std::string& error) = 0;
+    virtual bool open(Presentation mode, std::string& error) = 0;
     virtual Size screen_size() const = 0;
     // Milliseconds since an arbitrary start; never goes back.
     virtual uint64_t now() = 0;
@@ -80,10 +85,6 @@ public:
     // destroyed, retitled). A backend that shows windows on a desktop follows it.
     virtual void update_top_levels(const std::vector<TopLevel>& windows) { (void)windows; }
 };
-
-// Picks a backend: TOLVANE_BACKEND names one; otherwise x11 when DISPLAY is
-// set and headless when not. Null with a reason when none can run.
-std::unique_ptr<Backend> create_backend(std::string& error);
 
 // The backend of the running process (set once at start by main).
 Backend& current();

@@ -35,7 +35,7 @@ const Bootstrap* find(const std::string& name) {
 }
 }  // namespace
 
-Selected select_backend(std::string& error) {
+Selected select_backend(Presentation mode, std::string& error) {
     const char* env = std::getenv("TOLVANE_BACKEND");
     std::string name;
     if (env && *env) {
@@ -54,10 +54,8 @@ Selected select_backend(std::string& error) {
     }
     std::unique_ptr<Backend> backend = chosen->create(error);
     if (!backend) return {};
-    if (!backend->open(error)) return {};
+    if (!backend->open(mode, error)) return {};
     return {std::move(backend), name};
 }
-
-std::unique_ptr<Backend> create_backend(std::string& error) { return select_backend(error).backend; }
 
 }  // namespace platform::backend

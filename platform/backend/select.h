@@ -14,7 +14,8 @@ struct Selected {
 };
 
 // TOLVANE_BACKEND names the backend; otherwise x11 when DISPLAY is set (and
-// this build has it) and headless when not. The chosen backend is opened.
-Selected select_backend(std::string& error);
+// this build has it) and headless when not. The chosen backend is opened
+// for `mode`.
+Selected select_backend(Presentation mode, std::string& error);
 
 }  // namespace platform::backend

@@ -119,15 +119,12 @@ Rect client_rect_screen(const Window* w) {
 void notify_top_levels() {
     if (!backend::has_current()) return;
     std::vector<backend::TopLevel> list;
-    Size screen_size{screen().width(), screen().height()};
     for (Window* t : top_levels()) {
         backend::TopLevel tl;
         tl.window = t->hwnd();
         tl.rect = t->rect;
         tl.caption = t->text;
         tl.visible = (t->style & WS_VISIBLE) != 0;
-        tl.fullscreen = tl.visible && (t->exstyle & WS_EX_TOPMOST) && t->rect.left <= 0 && t->rect.top <= 0 &&
-                        t->rect.right >= screen_size.width && t->rect.bottom >= screen_size.height;
         tl.owner = t->owner;
         list.push_back(tl);
     }

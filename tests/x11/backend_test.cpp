@@ -26,6 +26,7 @@ using platform::Region;
 using platform::backend::Backend;
 using platform::backend::Button;
 using platform::backend::Event;
+using platform::backend::Presentation;
 using platform::backend::TopLevel;
 using Type = Event::Type;
 
@@ -52,7 +53,6 @@ TopLevel saver_window() {
     w.window = 0x10;
     w.rect = {0, 0, kWidth, kHeight};
     w.visible = true;
-    w.fullscreen = true;
     return w;
 }
 
@@ -78,10 +78,10 @@ protected:
     }
     void SetUp() override { start(); }
 
-    std::unique_ptr<Backend> open_backend() {
+    std::unique_ptr<Backend> open_backend(Presentation mode = Presentation::saver) {
         std::string error;
         auto b = platform::x11::create(error);
-        EXPECT_TRUE(b->open(error)) << error;
+        EXPECT_TRUE(b->open(mode, error)) << error;
         return b;
     }
 
@@ -371,7 +371,7 @@ TEST_F(X11Backend, SignalsEndTheRun) {
         int exit_code;
     };
     for (const Case& c : {Case{SIGTERM, true, 0}, Case{SIGINT, true, 0}, Case{SIGTERM, false, 128 + SIGTERM}}) {
-        auto b = open_backend();
+        auto b = open_backend(c.saver ? Presentation::saver : Presentation::desktop);
         if (c.saver) b->update_top_levels({saver_window()});
         raise(c.signo);
         EXPECT_EQ(quit_code(*b), c.exit_code) << "signal " << c.signo;
@@ -389,7 +389,7 @@ TEST_F(X11Backend, SaverThatCannotGrabTheKeyboardEndsWithStatus3) {
 }
 
 TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
-    auto b = open_backend();
+    auto b = open_backend(Presentation::desktop);
     TopLevel dialog = desktop_window(0x20, {4, 6, 40, 30}, "Tolvane \xE9t\xE9 \x80");
     TopLevel owned = desktop_window(0x21, {10, 12, 30, 24}, "Change Password", dialog.window);
     TopLevel hidden = desktop_window(0x22, {0, 0, 8, 8}, "Hidden");
@@ -470,7 +470,7 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
 }
 
 TEST_F(X11Backend, FocusLeavingAndComingBackIsDeactivateAndActivate) {
-    auto b = open_backend();
+    auto b = open_backend(Presentation::desktop);
     b->update_top_levels({desktop_window(0x20, {4, 6, 40, 30}, "Dialog")});
     XSync(x, False);
     const Window main = window_named("Dialog");
@@ -498,7 +498,7 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", host);
     setenv("XSCREENSAVER_WINDOW", id, 1);
-    auto b = open_backend();
+    auto b = open_backend(Presentation::hosted);
     EXPECT_EQ(b->screen_size(), (platform::Size{40, 30}));
     TopLevel w = saver_window();
     w.rect = {0, 0, 40, 30};
@@ -547,7 +547,7 @@ TEST_F(X11Backend, OpenFailsWithAClearReason) {
         setenv("XSCREENSAVER_WINDOW", c.hosted.c_str(), 1);
         std::string error;
         auto b = platform::x11::create(error);
-        EXPECT_FALSE(b->open(error)) << c.display << " " << c.hosted;
+        EXPECT_FALSE(b->open(Presentation::hosted, error)) << c.display << " " << c.hosted;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -18,7 +18,7 @@ class HeadlessBackend : public backend::Backend {
 public:
     HeadlessBackend(Size screen, std::vector<Command> script, std::string script_name = "script");
 
-    bool open(std::string&) override { return true; }
+    bool open(backend::Presentation, std::string&) override { return true; }
     Size screen_size() const override { return m_size; }
     uint64_t now() override { return m_now; }
     // Hands out the script: the next command runs only when the program

@@ -1,0 +1,169 @@
+// The X11 backend's connection: opening the display (or the window
+// XScreenSaver hands us), the atoms, the signals that end a run, and closing.
+#include <X11/XKBlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "backend/x11/errors.h"
+#include "backend/x11/x11.h"
+#include "backend/x11/x11_backend.h"
+
+namespace platform::x11 {
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_last_signal = 0;
+
+void on_signal(int signo) {
+    g_last_signal = signo;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int signal_pipe_reader() { return g_signal_pipe[0]; }
+int last_signal() { return g_last_signal; }
+
+bool signal_arrives_within(int ms) {
+    pollfd p{g_signal_pipe[0], POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
+X11Backend::~X11Backend() {
+    if (m_display) {
+        while (!m_surfaces.empty()) destroy(m_surfaces.back());
+        m_sender.reset();
+        if (m_empty_cursor != None) XFreeCursor(m_display, m_empty_cursor);
+        if (m_gc) XFreeGC(m_display, m_gc);
+        XCloseDisplay(m_display);
+    }
+    if (m_signals_installed) {
+        sigaction(SIGTERM, &m_old_term, nullptr);
+        sigaction(SIGINT, &m_old_int, nullptr);
+        close(g_signal_pipe[0]);
+        close(g_signal_pipe[1]);
+        g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    }
+}
+
+bool X11Backend::open(Presentation mode, std::string& error) {
+    m_mode = mode;
+    const char* name = std::getenv("DISPLAY");
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) {
+        error = std::string("cannot open display \"") + (name ? name : "") + "\"";
+        return false;
+    }
+    install_error_handlers();
+    // Room in the socket for a whole clear's pixels, so that sending them
+    // does not wait for the server to read the first ones (the system may
+    // grant less).
+    const int send_buffer = 4 << 20;
+    setsockopt(ConnectionNumber(m_display), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    const int screen = DefaultScreen(m_display);
+    m_root = RootWindow(m_display, screen);
+
+    if (mode == Presentation::hosted) {
+        const char* id = std::getenv("XSCREENSAVER_WINDOW");
+        if (!open_hosted(id ? id : "", error)) return false;
+    } else {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, m_root, &root);
+        m_visual = DefaultVisual(m_display, screen);
+        m_depth = DefaultDepth(m_display, screen);
+        m_size = {root.width, root.height};
+    }
+    if (!visual_matches_framebuffer(m_display, m_visual, m_depth)) {
+        error = "the display's visual (depth " + std::to_string(m_depth) +
+                ") is not a 24- or 32-bit TrueColor one, the only kind Tolvane draws on";
+        return false;
+    }
+    m_gc = XCreateGC(m_display, m_hosted != None ? m_hosted : m_root, 0, nullptr);
+    m_sender = std::make_unique<ImageSender>(m_display, m_visual, m_depth);
+    intern_atoms();
+
+    // Held keys then repeat as presses alone, not as release-press pairs.
+    XkbSetDetectableAutoRepeat(m_display, True, nullptr);
+    int randr_error_base = 0;
+    if (!XRRQueryExtension(m_display, &m_randr_event_base, &randr_error_base)) m_randr_event_base = -1;
+
+    static const char kNoBits[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(m_display, m_root, kNoBits, 1, 1);
+    XColor black{};
+    m_empty_cursor = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(m_display, blank);
+
+    Window root_return, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask;
+    if (XQueryPointer(m_display, m_root, &root_return, &child, &x, &y, &wx, &wy, &mask)) m_cursor = {x, y};
+    return install_signal_handlers(error);
+}
+
+bool X11Backend::open_hosted(const char* id, std::string& error) {
+    // "0x..." is hexadecimal, anything else decimal; strtoul alone would
+    // also take a sign, blanks and octal.
+    const bool hex = id[0] == '0' && (id[1] == 'x' || id[1] == 'X');
+    const char* digits = hex ? id + 2 : id;
+    char* end = nullptr;
+    const unsigned long xid =
+        std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, &end, hex ? 16 : 10) : 0;
+    XWindowAttributes a{};
+    bool ok = xid != 0 && *end == '\0';
+    if (ok) {
+        ErrorTrap trap(m_display);
+        ok = XGetWindowAttributes(m_display, xid, &a) && !trap.failed();
+    }
+    if (!ok) {
+        error = std::string("XSCREENSAVER_WINDOW is not a window of this display: \"") + id + "\"";
+        return false;
+    }
+    m_hosted = xid;
+    m_visual = a.visual;
+    m_depth = a.depth;
+    m_size = {a.width, a.height};
+    // Only what we need: XScreenSaver owns the input, and only one client may
+    // select button presses on a window.
+    XSelectInput(m_display, m_hosted, ExposureMask | StructureNotifyMask);
+    return true;
+}
+
+bool X11Backend::install_signal_handlers(std::string& error) {
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = "cannot create the signal pipe";
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, &m_old_term);
+    sigaction(SIGINT, &sa, &m_old_int);
+    m_signals_installed = true;
+    return true;
+}
+
+void X11Backend::intern_atoms() {
+    const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME",     "UTF8_STRING",
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_MOTIF_WM_HINTS"};
+    Atom atoms[7];
+    XInternAtoms(m_display, const_cast<char**>(names), 7, False, atoms);
+    m_wm_protocols = atoms[0];
+    m_wm_delete = atoms[1];
+    m_net_wm_name = atoms[2];
+    m_utf8 = atoms[3];
+    m_window_type = atoms[4];
+    m_type_dialog = atoms[5];
+    m_motif_hints = atoms[6];
+}
+
+std::unique_ptr<backend::Backend> create(std::string&) { return std::make_unique<X11Backend>(); }
+
+}  // namespace platform::x11

@@ -1,0 +1,137 @@
+// The X11 backend's event translation: the server's events become our
+// backend events (keys as virtual keys and Windows-1252 characters, pointer
+// positions in screen coordinates), and the saver window follows the root.
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include "backend/x11/text.h"
+#include "backend/x11/x11_backend.h"
+
+namespace platform::x11 {
+
+void X11Backend::screen_changed(Size size) {
+    if (size == m_size) return;
+    m_size = size;
+    Event e;
+    e.type = Event::Type::resized;
+    e.rect = Rect::from_size(0, 0, size.width, size.height);
+    push(e);
+}
+
+void X11Backend::translate(XEvent& e) {
+    if (m_randr_event_base >= 0 && e.type == m_randr_event_base + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&e);
+        if (Surface* s = saver_surface(); s && s->kind == Surface::Kind::saver) {
+            const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(e);
+            s->rect = Rect::from_size(0, 0, change.width, change.height);
+            XMoveResizeWindow(m_display, s->xid, 0, 0, change.width, change.height);
+            XRaiseWindow(m_display, s->xid);
+            screen_changed({change.width, change.height});
+        }
+        return;
+    }
+    if (e.type == MappingNotify) {
+        XRefreshKeyboardMapping(&e.xmapping);
+        return;
+    }
+    if (e.type == MapNotify && e.xmap.event == m_root) {
+        Surface* s = saver_surface();
+        if (s && s->kind == Surface::Kind::saver && e.xmap.window != s->xid) XRaiseWindow(m_display, s->xid);
+        return;
+    }
+    Surface* s = find(e.xany.window);
+    if (!s) return;
+    Event out;
+    switch (e.type) {
+        case Expose:
+            out.type = Event::Type::expose;
+            out.rect = Rect::from_size(s->rect.left + e.xexpose.x, s->rect.top + e.xexpose.y, e.xexpose.width,
+                                       e.xexpose.height);
+            push(out);
+            break;
+        case VisibilityNotify:
+            if (s->kind == Surface::Kind::saver && e.xvisibility.state != VisibilityUnobscured)
+                XRaiseWindow(m_display, s->xid);
+            break;
+        case MotionNotify:
+            m_cursor = {e.xmotion.x_root, e.xmotion.y_root};
+            out.type = Event::Type::mouse_move;
+            out.pos = m_cursor;
+            push(out);
+            break;
+        case ButtonPress:
+        case ButtonRelease: {
+            // Buttons 4 and up are the wheel and extra buttons, which Windows 3.1 never had.
+            if (e.xbutton.button < Button1 || e.xbutton.button > Button3) break;
+            static constexpr backend::Button kButtons[] = {backend::Button::left, backend::Button::middle,
+                                                           backend::Button::right};
+            m_cursor = {e.xbutton.x_root, e.xbutton.y_root};
+            out.type = e.type == ButtonPress ? Event::Type::button_down : Event::Type::button_up;
+            out.button = kButtons[e.xbutton.button - Button1];
+            out.pos = m_cursor;
+            push(out);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease:
+            translate_key(e.xkey, e.type == KeyPress);
+            break;
+        case FocusIn:
+        case FocusOut:
+            focus_changed(e.xfocus);
+            break;
+        case ClientMessage:
+            if (e.xclient.message_type == m_wm_protocols &&
+                static_cast<Atom>(e.xclient.data.l[0]) == m_wm_delete) {
+                out.type = Event::Type::close;
+                out.window = s->hwnd;
+                push(out);
+            }
+            break;
+        case ConfigureNotify:
+            if (s->kind == Surface::Kind::hosted) {
+                s->rect = Rect::from_size(0, 0, e.xconfigure.width, e.xconfigure.height);
+                screen_changed({e.xconfigure.width, e.xconfigure.height});
+            } else if (s->kind == Surface::Kind::desktop) {
+                window_configured(*s);
+            }
+            break;
+        case DestroyNotify:
+            // XScreenSaver normally signals first; without its window the run is over.
+            if (s->kind == Surface::Kind::hosted) {
+                m_surfaces.erase(m_surfaces.begin() + (s - m_surfaces.data()));
+                m_hosted = None;
+                out.type = Event::Type::quit;
+                out.exit_code = 0;
+                push(out);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void X11Backend::translate_key(XKeyEvent& e, bool press) {
+    char text[8];
+    KeySym typed = NoSymbol;
+    XLookupString(&e, text, sizeof text, &typed, nullptr);
+    // The key's own keysym, so that Shift+1 is still the key 1; the keypad
+    // alone takes the one Num Lock chose, as its keys change meaning with it.
+    const KeySym key = IsKeypadKey(typed) ? typed : XLookupKeysym(&e, 0);
+    Event out;
+    out.vk = vk_from_keysym(key);
+    const unsigned code = e.keycode & 0xFF;
+    if (press) {
+        out.type = Event::Type::key_down;
+        out.repeat = m_keys_down[code];
+        // Control and Alt combinations are commands, not typing.
+        out.ch = (e.state & (ControlMask | Mod1Mask)) ? 0 : cp1252_from_keysym(typed);
+        m_keys_down[code] = true;
+    } else {
+        out.type = Event::Type::key_up;
+        m_keys_down[code] = false;
+    }
+    push(out);
+}
+
+}  // namespace platform::x11

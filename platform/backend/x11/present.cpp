@@ -1,0 +1,39 @@
+// The X11 backend's output: showing the changed parts of our screen in each
+// of our windows, and the pointer (warps and the hidden cursor).
+#include "backend/x11/x11_backend.h"
+#include "gdi/framebuffer.h"
+
+namespace platform::x11 {
+
+void X11Backend::present(const Framebuffer& screen, const Region& dirty) {
+    for (const Surface& s : m_surfaces) {
+        const Rect shown = s.rect.intersect(screen.bounds());
+        for (const Rect& r : dirty.rects()) {
+            const Rect part = r.intersect(shown);
+            m_sender->send(s.xid, m_gc, screen, part, part.left - s.rect.left, part.top - s.rect.top);
+        }
+    }
+    m_sender->finish();
+}
+
+void X11Backend::set_cursor_pos(Point p) {
+    XWarpPointer(m_display, None, m_root, 0, 0, 0, 0, p.x, p.y);
+    m_cursor = p;
+    // The warp's own motion event: USER has already queued this move.
+    XSync(m_display, False);
+    XEvent e;
+    auto is_warp = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+        const Point* at = reinterpret_cast<const Point*>(arg);
+        return ev->type == MotionNotify && ev->xmotion.x_root == at->x && ev->xmotion.y_root == at->y;
+    };
+    XCheckIfEvent(m_display, &e, is_warp, reinterpret_cast<XPointer>(&p));
+}
+
+void X11Backend::show_cursor(bool visible) {
+    m_cursor_hidden = !visible;
+    for (const Surface& s : m_surfaces)
+        if (s.kind != Surface::Kind::hosted) XDefineCursor(m_display, s.xid, m_cursor_hidden ? m_empty_cursor : None);
+    XFlush(m_display);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,113 @@
+// The X11 backend's one object, shared by the files that each do one of its
+// jobs: the connection and signals, the wait loop, the cover and its grabs,
+// the desktop windows, event translation and showing the screen.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <signal.h>
+
+#include <bitset>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+#include "backend/x11/image.h"
+
+namespace platform::x11 {
+
+using backend::Event;
+using backend::Presentation;
+using backend::TopLevel;
+
+// SIGTERM and SIGINT only write to a pipe; the wait loop polls its read end
+// beside the X connection and turns it into a quit event.
+int signal_pipe_reader();
+int last_signal();
+// True when a signal arrived, or arrives within `ms`.
+bool signal_arrives_within(int ms);
+
+struct Surface {
+    enum class Kind { saver, hosted, desktop };
+    Kind kind = Kind::desktop;
+    uint16_t hwnd = 0;
+    Window xid = None;
+    Rect rect;  // the part of our screen it shows, in screen coordinates
+    std::string caption;
+    uint16_t owner = 0;
+    Point requested;         // the last position we asked the desktop for
+    int pending_moves = 0;   // moves asked for and not yet answered
+};
+
+inline Point top_left(const Rect& r) { return {r.left, r.top}; }
+
+class X11Backend final : public backend::Backend {
+public:
+    ~X11Backend() override;
+
+    bool open(Presentation mode, std::string& error) override;
+    Size screen_size() const override { return m_size; }
+    uint64_t now() override;
+    std::optional<Event> wait_event(std::optional<uint64_t> deadline) override;
+    void present(const Framebuffer& screen, const Region& dirty) override;
+    Point cursor_pos() const override { return m_cursor; }
+    void set_cursor_pos(Point p) override;
+    void show_cursor(bool visible) override;
+    void update_top_levels(const std::vector<TopLevel>& windows) override;
+
+private:
+    bool open_hosted(const char* id, std::string& error);
+    bool install_signal_handlers(std::string& error);
+    void intern_atoms();
+
+    Surface* find(Window xid);
+    Surface* find_hwnd(uint16_t hwnd);
+    Surface* saver_surface();
+    void destroy(Surface& s);
+
+    void start_saver(const TopLevel& w);
+    enum class Grab { held, refused, interrupted };
+    Grab grab(const char* what, Window win, bool keyboard);
+    void sync_desktop(const std::vector<TopLevel>& windows);
+    void pass_focus(uint16_t hwnd);
+    void create_desktop_window(const TopLevel& w);
+    void update_desktop_window(Surface& s, const TopLevel& w);
+    void set_size_hints(Window xid, const Rect& r);
+    void set_caption(Window xid, const std::string& caption);
+
+    void translate(XEvent& e);
+    void translate_key(XKeyEvent& e, bool press);
+    void window_configured(Surface& s);
+    void focus_changed(const XFocusChangeEvent& e);
+    void push(Event e) { m_pending.push_back(e); }
+    // The screen is the root window, or the host window of a display mode:
+    // when it changes size, USER follows.
+    void screen_changed(Size size);
+
+    Presentation m_mode = Presentation::desktop;
+    Display* m_display = nullptr;
+    Window m_root = None;
+    Window m_hosted = None;  // $XSCREENSAVER_WINDOW
+    Visual* m_visual = nullptr;
+    int m_depth = 0;
+    GC m_gc = nullptr;
+    Size m_size;
+    std::unique_ptr<ImageSender> m_sender;
+    Cursor m_empty_cursor = None;
+    bool m_cursor_hidden = false;
+    Point m_cursor;
+    bool m_active = true;  // one of our windows has the desktop's focus
+    bool m_grab_failed = false;
+    int m_randr_event_base = -1;
+    std::bitset<256> m_keys_down;
+    std::vector<Surface> m_surfaces;
+    std::deque<Event> m_pending;
+    struct sigaction m_old_term {}, m_old_int {};
+    bool m_signals_installed = false;
+
+    Atom m_wm_protocols = None, m_wm_delete = None, m_net_wm_name = None, m_utf8 = None,
+         m_window_type = None, m_type_dialog = None, m_motif_hints = None;
+};
+
+}  // namespace platform::x11
