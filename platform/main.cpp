@@ -1,8 +1,7 @@
-// The process entry: registers the program's resources, picks the backend,
-// starts USER, builds WinMain's command line and previous-instance flag, and
-// exits with WinMain's result.
+// The process entry: answers the platform's own options, registers the
+// program's resources, picks the backend, starts USER, builds WinMain's
+// command line and previous-instance flag, and exits with WinMain's result.
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <windows.h>
 
 #include "backend/select.h"
+#include "core/command_line.h"
 #include "kernel/profile.h"
 #include "resources.h"
 #include "user/start.h"
@@ -23,15 +23,6 @@ namespace {
 
 constexpr HINSTANCE kInstance = 0x0100;  // what the loader gives the only task
 constexpr HINSTANCE kPreviousInstance = 0x0101;
-
-std::string command_line(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
 
 // Every running copy holds a shared lock on a file named after its display.
 // A copy that gets the lock exclusively, for a moment, knows it is alone; a
@@ -62,15 +53,12 @@ std::string lock_path(const std::string& backend_name) {
     return dir + "/" + name + ".lock";
 }
 
-// The desktop starts a saver with "/s", "-s" or "s", compared whole and in
-// any case; the platform must know before the program runs, as the saver
+// The platform must know a saver run before the program runs, as the saver
 // covers the screen and holds the input from its first window on.
-platform::backend::Presentation presentation(const std::string& line) {
-    const bool saver = strcasecmp(line.c_str(), "/s") == 0 || strcasecmp(line.c_str(), "-s") == 0 ||
-                       strcasecmp(line.c_str(), "s") == 0;
-    if (!saver) return platform::backend::Presentation::desktop;
-    const char* host = std::getenv("XSCREENSAVER_WINDOW");
-    return host && *host ? platform::backend::Presentation::hosted : platform::backend::Presentation::saver;
+platform::backend::Presentation presentation(const platform::CommandLine& args) {
+    if (args.host) return platform::backend::Presentation::hosted;
+    return platform::is_saver_switch(args.program_line) ? platform::backend::Presentation::saver
+                                                        : platform::backend::Presentation::desktop;
 }
 
 bool another_copy_runs(const std::string& path) {
@@ -85,9 +73,17 @@ bool another_copy_runs(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string line = command_line(argc, argv);
+    platform::CommandLine args =
+        platform::parse_command_line({argv + 1, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
+    if (args.exit_status) {
+        std::fputs(args.output.c_str(), *args.exit_status == 0 ? stdout : stderr);
+        return *args.exit_status;
+    }
+    if (args.display) setenv("DISPLAY", args.display->c_str(), 1);
+    platform::set_host_window(args.host);
+
     std::string error;
-    platform::backend::Selected selected = platform::backend::select_backend(presentation(line), error);
+    platform::backend::Selected selected = platform::backend::select_backend(presentation(args), error);
     if (!selected.backend) {
         std::fprintf(stderr, "tolvane: %s\n", error.c_str());
         return 2;
@@ -97,7 +93,7 @@ int main(int argc, char** argv) {
     platform::backend::set_current(std::move(selected.backend));
     platform::user::start(platform::backend::current());
 
-    int result = WinMain(kInstance, previous, line.data(), SW_SHOWNORMAL);
+    int result = WinMain(kInstance, previous, args.program_line.data(), SW_SHOWNORMAL);
     platform::backend::set_current(nullptr);
     return static_cast<int16_t>(result & 0xFFFF);
 }

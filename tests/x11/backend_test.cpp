@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "backend/x11/x11.h"
+#include "core/command_line.h"
 #include "gdi/framebuffer.h"
 #include "xserver.h"
 
@@ -74,7 +75,7 @@ protected:
         if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
         x = server->connection();
         setenv("DISPLAY", server->name().c_str(), 1);
-        unsetenv("XSCREENSAVER_WINDOW");
+        platform::set_host_window({});
     }
     void SetUp() override { start(); }
 
@@ -495,9 +496,7 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     Window host = XCreateSimpleWindow(x, root, 3, 4, 40, 30, 0, 0, 0);
     XMapWindow(x, host);
     XSync(x, False);
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", host);
-    setenv("XSCREENSAVER_WINDOW", id, 1);
+    platform::set_host_window(platform::HostWindow{false, host, "-window-id"});
     auto b = open_backend(Presentation::hosted);
     EXPECT_EQ(b->screen_size(), (platform::Size{40, 30}));
     TopLevel w = saver_window();
@@ -527,27 +526,39 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     EXPECT_EQ(quit_code(*b), 0);
 }
 
+// XScreenSaver's -root: the leaves go on the root window itself, and
+// nothing is grabbed.
+TEST_F(X11Backend, RootIsDrawnIntoWithoutGrabs) {
+    platform::set_host_window(platform::HostWindow{true, 0, "-root"});
+    auto b = open_backend(Presentation::hosted);
+    EXPECT_EQ(b->screen_size(), (platform::Size{kWidth, kHeight}));
+    b->update_top_levels({saver_window()});
+    Framebuffer fb = pattern(kWidth, kHeight);
+    b->present(fb, Region(fb.bounds()));
+    EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
+    EXPECT_TRUE(mapped_windows().empty());
+    EXPECT_EQ(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XUngrabKeyboard(x, CurrentTime);
+}
+
 TEST_F(X11Backend, OpenFailsWithAClearReason) {
     struct Case {
         std::string display;
-        std::string hosted;
+        std::optional<platform::HostWindow> host;
         std::string error;
     };
     const Case cases[] = {
-        {":9973", "", "cannot open display \":9973\""},
-        {server->name(), "zz", "XSCREENSAVER_WINDOW is not a window of this display: \"zz\""},
-        {server->name(), "0x0", "XSCREENSAVER_WINDOW is not a window of this display: \"0x0\""},
-        {server->name(), "-1", "XSCREENSAVER_WINDOW is not a window of this display: \"-1\""},
-        {server->name(), "0x", "XSCREENSAVER_WINDOW is not a window of this display: \"0x\""},
-        {server->name(), "12abc", "XSCREENSAVER_WINDOW is not a window of this display: \"12abc\""},
-        {server->name(), "0x7ffffff", "XSCREENSAVER_WINDOW is not a window of this display: \"0x7ffffff\""},
+        {":9973", {}, "cannot open display \":9973\""},
+        {server->name(), {}, "no window to draw into was given"},
+        {server->name(), platform::HostWindow{false, 0x7ffffff, "-window-id 0x7ffffff"},
+         "-window-id 0x7ffffff is not a window of this display"},
     };
     for (const Case& c : cases) {
         setenv("DISPLAY", c.display.c_str(), 1);
-        setenv("XSCREENSAVER_WINDOW", c.hosted.c_str(), 1);
+        platform::set_host_window(c.host);
         std::string error;
         auto b = platform::x11::create(error);
-        EXPECT_FALSE(b->open(Presentation::hosted, error)) << c.display << " " << c.hosted;
+        EXPECT_FALSE(b->open(Presentation::hosted, error)) << c.display;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -96,6 +96,11 @@ protected:
         x11test::wait_until([] { return false; }, 500);
     }
 
+    // The settings dialog's window id if one shows now, else "".
+    std::string settings_window_now() {
+        return x11test::output_of({"xdotool", "search", "--name", "Tolvane 0.1"}, env());
+    }
+
     // The id of the settings dialog's window, once it shows; empty if it never does.
     std::string settings_window(x11test::Child& child) {
         std::string id;
@@ -214,32 +219,58 @@ TEST_F(X11Program, ClosingTheSettingsFromTheDesktopIsCancel) {
     EXPECT_EQ(ini(), "") << "closing the dialog saved settings";
 }
 
+// The forms XScreenSaver starts a display mode with: its daemon sets
+// $XSCREENSAVER_WINDOW, its settings' preview adds --window-id in hex, other
+// hosts give -window-id alone, in decimal.
 TEST_F(X11Program, AsADisplayModeItDrawsIntoTheGivenWindowAndTakesNoGrabs) {
     const Window root = DefaultRootWindow(x);
     const Window host = XCreateSimpleWindow(x, root, 100, 50, 320, 240, 0, 0, 0);
     XMapWindow(x, host);
     XSync(x, False);
-    const std::vector<uint32_t> desktop = screen();
-    // In decimal here; the backend's own test gives it in hexadecimal.
-    auto child = tolvane("/s", "XSCREENSAVER_WINDOW=" + std::to_string(host));
-    auto drawn = [&] {
-        auto p = x11test::read_pixels(x, host, 0, 0, 320, 240);
-        return std::count(p.begin(), p.end(), kGreen) > 0;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lX", host);
+    const std::string dec = std::to_string(host);
+    struct Form {
+        std::vector<std::string> args;
+        std::string env;
     };
-    EXPECT_TRUE(x11test::wait_until([&] { return drawn() || !child->running(); }, 15000));
-    ASSERT_TRUE(child->running()) << child->stderr_text();
-    EXPECT_TRUE(keyboard_free());
-    // Nothing outside its window changed.
-    const std::vector<uint32_t> now = screen();
-    for (int y = 0; y < m_height; ++y)
-        for (int xx = 0; xx < m_width; ++xx) {
-            const bool inside = xx >= 100 && xx < 420 && y >= 50 && y < 290;
-            if (!inside) {
-                ASSERT_EQ(now[y * m_width + xx], desktop[y * m_width + xx]) << xx << "," << y;
+    const Form forms[] = {
+        {{"/s"}, "XSCREENSAVER_WINDOW=" + dec},
+        {{"/s", "--window-id", hex}, std::string("XSCREENSAVER_WINDOW=") + hex},
+        {{"-window-id", dec, "-fps"}, ""},
+    };
+    const std::vector<uint32_t> desktop = screen();
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.args.back() + " " + f.env);
+        XClearWindow(x, host);
+        std::vector<std::string> argv{TOLVANE_BINARY};
+        argv.insert(argv.end(), f.args.begin(), f.args.end());
+        std::vector<std::string> e = env();
+        if (!f.env.empty()) e.push_back(f.env);
+        x11test::Child child(argv, e);
+        auto shown = [&](uint32_t colour) {
+            auto p = x11test::read_pixels(x, host, 0, 0, 320, 240);
+            return std::count(p.begin(), p.end(), colour);
+        };
+        EXPECT_TRUE(x11test::wait_until([&] { return shown(kGreen) > 20 || !child.running(); }, 15000));
+        ASSERT_TRUE(child.running()) << child.stderr_text();
+        EXPECT_TRUE(keyboard_free());
+        // Leaves only: no dialog drew into the window or opened beside it.
+        EXPECT_EQ(shown(0xFFFFFF), 0);
+        EXPECT_EQ(settings_window_now(), "");
+        // Nothing outside its window changed.
+        const std::vector<uint32_t> now = screen();
+        for (int y = 0; y < m_height; ++y)
+            for (int xx = 0; xx < m_width; ++xx) {
+                const bool inside = xx >= 100 && xx < 420 && y >= 50 && y < 290;
+                if (!inside) {
+                    ASSERT_EQ(now[y * m_width + xx], desktop[y * m_width + xx]) << xx << "," << y;
+                }
             }
-        }
-    child->signal(SIGTERM);
-    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+        child.signal(SIGTERM);
+        EXPECT_EQ(child.wait_exit(10000), std::optional<int>(0));
+        EXPECT_EQ(child.stderr_text(), "");
+    }
 }
 
 // A real locker: xautolock starts the saver as its -locker and, once the

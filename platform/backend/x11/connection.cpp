@@ -71,8 +71,7 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     m_root = RootWindow(m_display, screen);
 
     if (mode == Presentation::hosted) {
-        const char* id = std::getenv("XSCREENSAVER_WINDOW");
-        if (!open_hosted(id ? id : "", error)) return false;
+        if (!open_hosted(host_window(), error)) return false;
     } else {
         XWindowAttributes root{};
         XGetWindowAttributes(m_display, m_root, &root);
@@ -107,22 +106,20 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     return install_signal_handlers(error);
 }
 
-bool X11Backend::open_hosted(const char* id, std::string& error) {
-    // "0x..." is hexadecimal, anything else decimal; strtoul alone would
-    // also take a sign, blanks and octal.
-    const bool hex = id[0] == '0' && (id[1] == 'x' || id[1] == 'X');
-    const char* digits = hex ? id + 2 : id;
-    char* end = nullptr;
-    const unsigned long xid =
-        std::isxdigit(static_cast<unsigned char>(*digits)) ? std::strtoul(digits, &end, hex ? 16 : 10) : 0;
+bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string& error) {
+    if (!host) {
+        error = "no window to draw into was given";
+        return false;
+    }
+    const Window xid = host->root ? m_root : host->id;
     XWindowAttributes a{};
-    bool ok = xid != 0 && *end == '\0';
-    if (ok) {
+    bool ok = false;
+    {
         ErrorTrap trap(m_display);
         ok = XGetWindowAttributes(m_display, xid, &a) && !trap.failed();
     }
     if (!ok) {
-        error = std::string("XSCREENSAVER_WINDOW is not a window of this display: \"") + id + "\"";
+        error = host->named_by + " is not a window of this display";
         return false;
     }
     m_hosted = xid;

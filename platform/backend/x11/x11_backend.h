@@ -9,11 +9,13 @@
 #include <bitset>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backend/backend.h"
 #include "backend/x11/image.h"
+#include "core/command_line.h"
 
 namespace platform::x11 {
 
@@ -57,7 +59,7 @@ public:
     void update_top_levels(const std::vector<TopLevel>& windows) override;
 
 private:
-    bool open_hosted(const char* id, std::string& error);
+    bool open_hosted(const std::optional<HostWindow>& host, std::string& error);
     bool install_signal_handlers(std::string& error);
     void intern_atoms();
 
@@ -88,7 +90,7 @@ private:
     Presentation m_mode = Presentation::desktop;
     Display* m_display = nullptr;
     Window m_root = None;
-    Window m_hosted = None;  // $XSCREENSAVER_WINDOW
+    Window m_hosted = None;  // the host window: -window-id, -root, $XSCREENSAVER_WINDOW
     Visual* m_visual = nullptr;
     int m_depth = 0;
     GC m_gc = nullptr;

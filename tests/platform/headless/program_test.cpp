@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 struct Outcome {
     int status = -1;
     std::string err;
+    std::string out;
 };
 
 class Program : public ::testing::Test {
@@ -59,6 +60,7 @@ protected:
         if (pid == 0) {
             int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
+            dup2(open((err + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             std::vector<char*> argv{const_cast<char*>(TOLVANE_DEMO)}, envp;
             for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -73,7 +75,7 @@ protected:
     Outcome finish(pid_t pid, const std::string& err_name = "stderr") {
         int status = 0;
         waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(err_name)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(err_name), read(err_name + ".out")};
     }
 
     Outcome run(const std::vector<std::string>& args = {}) { return finish(start(args)); }
@@ -147,6 +149,30 @@ TEST_F(Program, TheRunEndsWhenTheScriptRunsOut) {
     m_env.erase("TOLVANE_SCRIPT");  // no script: an empty one
     r = run();
     EXPECT_EQ(r.status, 124);
+}
+
+// The platform answers these before any backend starts: a display that
+// cannot be opened does not matter, and nothing of the program runs.
+TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithOrWithoutADisplay) {
+    struct Case {
+        const char* arg;
+        const char* out_starts;
+    } cases[] = {{"--help", "Usage: tolvane [/s | /c]"}, {"-h", "Usage: tolvane [/s | /c]"}, {"--version", "tolvane "}};
+    for (const char* display : {"", ":9999"}) {
+        m_env.erase("TOLVANE_BACKEND");
+        m_env["DISPLAY"] = display;
+        for (const Case& c : cases) {
+            Outcome r = run({c.arg});
+            EXPECT_EQ(r.status, 0) << c.arg << " " << display;
+            EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << c.arg << ": " << r.out;
+            EXPECT_EQ(r.err, "") << c.arg;
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("control.ini")));
+    Outcome bad = run({"-window-id", "nowhere"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("-window-id takes a window id"), std::string::npos) << bad.err;
 }
 
 TEST_F(Program, WithoutADisplayTheDefaultIsHeadlessAt640x480) {
