@@ -130,10 +130,11 @@ BENCHMARK(StretchBltLeaf)->Arg(8)->Arg(2)->Arg(1)->UseManualTime();
 class CountingBackend : public platform::headless::HeadlessBackend {
 public:
     using HeadlessBackend::HeadlessBackend;
-    void present(const platform::Framebuffer& screen, const platform::Region& dirty) override {
+    void present(const platform::Framebuffer& screen, const platform::Damage& damage) override {
+        const platform::Region dirty = damage.region();
         for (const platform::Rect& r : dirty.rects()) pixels += int64_t{r.width()} * r.height();
         rects += static_cast<int64_t>(dirty.rects().size());
-        HeadlessBackend::present(screen, dirty);
+        HeadlessBackend::present(screen, damage);
     }
     int64_t pixels = 0;
     int64_t rects = 0;

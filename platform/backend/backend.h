@@ -13,6 +13,7 @@
 
 namespace platform {
 class Framebuffer;
+struct Damage;
 }
 
 namespace platform::backend {
@@ -74,8 +75,9 @@ public:
     // The next event, or nothing once `deadline` (a now() value) has passed.
     // Without a deadline it waits for as long as it takes.
     virtual std::optional<Event> wait_event(std::optional<uint64_t> deadline) = 0;
-    // Shows the changed parts of the screen.
-    virtual void present(const Framebuffer& screen, const Region& dirty) = 0;
+    // Shows the changed parts of the screen: the damage's fills in order,
+    // then its pixels.
+    virtual void present(const Framebuffer& screen, const Damage& damage) = 0;
 
     virtual Point cursor_pos() const = 0;
     virtual void set_cursor_pos(Point p) = 0;

@@ -1,5 +1,5 @@
-// The process's screen, its dirty-rectangle bookkeeping and the painted
-// region that lets a fill with the screen's own colour skip what has it.
+// The process's screen, its damage bookkeeping and the painted region that
+// lets a fill with the screen's own colour skip what has it.
 #include "gdi/framebuffer.h"
 
 #include <algorithm>
@@ -14,14 +14,20 @@ Framebuffer::Framebuffer(int width, int height, uint32_t fill)
       m_background(fill) {
     if (!m_pixels) throw std::bad_alloc();
     if (fill) fill_rect(bounds(), fill);
-    m_dirty.add(bounds());
+    else add_fill(bounds(), 0);  // calloc's zeroed pages are black already: no pass over them
 }
 
 namespace {
 // A pile of 15 leaves is some 25 rectangles, rarely more than 60; a pile of
-// thousands would cost more to track than to refill.
+// thousands would cost more to track than to refill (or to show as fills).
 constexpr size_t kMaxPaintedRects = 128;
 }  // namespace
+
+Region Damage::region() const {
+    Region all = pixels;
+    for (const Fill& f : fills) all.add(f.rect);
+    return all;
+}
 
 // Painted may hold more than was drawn (it is refilled, never shown as such),
 // so many scattered rectangles become the one that bounds them.
@@ -31,13 +37,14 @@ void Framebuffer::bound_painted() {
 
 void Framebuffer::mark_drawn(const Rect& r) {
     Rect on_screen = r.intersect(bounds());
-    m_dirty.add(on_screen);
+    m_dirty.pixels.add(on_screen);
     m_painted.add(on_screen);
     bound_painted();
 }
 
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
     if (r.empty()) return;
+    add_fill(r, colour);
     const int n = r.width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* p = row(y) + r.left;
@@ -47,7 +54,20 @@ void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
             for (int m = 0; m < 8; ++m) p[k + m] = colour;
         for (; k < n; ++k) p[k] = colour;
     }
-    m_dirty.add(r);
+}
+
+// What a fill covers is shown as the fill, not as the pixels drawn there
+// before; a fill wholly under this one is not shown at all.
+void Framebuffer::add_fill(const Rect& r, uint32_t colour) {
+    if (r.empty()) return;
+    m_dirty.pixels.subtract(r);
+    std::erase_if(m_dirty.fills, [&](const Damage::Fill& f) { return f.rect.intersect(r) == f.rect; });
+    if (m_dirty.fills.size() >= kMaxPaintedRects) {
+        // Shown as pixels instead, which are copied last and always right.
+        m_dirty.pixels.add(m_dirty.fills.front().rect);
+        m_dirty.fills.erase(m_dirty.fills.begin());
+    }
+    m_dirty.fills.push_back({r, colour});
 }
 
 void Framebuffer::fill(const Region& area, uint32_t colour) {
@@ -78,7 +98,16 @@ void Framebuffer::fill(const Region& area, uint32_t colour) {
     }
 }
 
-Region Framebuffer::take_dirty() { return std::exchange(m_dirty, Region{}); }
+Damage Framebuffer::take_dirty() { return std::exchange(m_dirty, Damage{}); }
+
+Damage Framebuffer::as_shown(const Region& area) const {
+    Damage d;
+    for (const Rect& a : area.rects())
+        if (Rect r = a.intersect(bounds()); !r.empty()) d.fills.push_back({r, m_background});
+    for (const Rect& p : m_painted.rects())
+        for (const Rect& a : area.rects()) d.pixels.add(p.intersect(a));
+    return d;
+}
 
 Framebuffer& screen() {
     static Framebuffer framebuffer;

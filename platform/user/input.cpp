@@ -296,7 +296,7 @@ void handle_event(const Event& e) {
             SetWindowPos(w->hwnd(), 0, e.pos.x, e.pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case Event::Type::expose:
-        if (backend::has_current()) backend::current().present(screen(), Region(e.rect.intersect(screen().bounds())));
+        if (backend::has_current()) backend::current().present(screen(), screen().as_shown(Region(e.rect)));
         break;
     case Event::Type::resized: screen_resized({e.rect.width(), e.rect.height()}); break;
     case Event::Type::quit:

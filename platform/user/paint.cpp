@@ -87,6 +87,14 @@ void ExposeTracker::finish() {
     refresh_cursor();
 }
 
+void paint_desktop() {
+    Window* desktop = state().desktop;
+    if (!desktop || desktop->update.empty()) return;
+    const Region part = intersection(desktop_visible(), desktop->update);
+    desktop->update.clear();
+    if (!part.empty()) erase_desktop(part);
+}
+
 void release_window_dcs(HWND hwnd) {
     auto& dcs = state().dcs;
     for (auto it = dcs.begin(); it != dcs.end();) {

@@ -64,6 +64,7 @@ std::optional<backend::Event> poll_backend() {
 
 bool peek(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     State& s = state();
+    paint_desktop();
     for (;;) {
         if (take_from(s.posted, msg, filter, first, last, remove)) return true;
         if (take_from(s.input, msg, filter, first, last, remove)) return true;
@@ -97,8 +98,7 @@ bool retrieve(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
 void present_screen() {
     Framebuffer& fb = screen();
     if (fb.dirty().empty()) return;
-    Region dirty = fb.take_dirty();
-    backend::current().present(fb, dirty);
+    backend::current().present(fb, fb.take_dirty());
 }
 }  // namespace
 
@@ -138,7 +138,7 @@ BOOL WINAPI GetMessage(LPMSG lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilt
         if (retrieve(*lpmsg, hwnd, uMsgFilterMin, uMsgFilterMax, true)) return lpmsg->message != WM_QUIT;
         if (!backend::has_current()) return FALSE;  // nothing could ever arrive
         present_screen();
-        if (auto event = backend::current().wait_event(next_timer_deadline())) handle_event(*event);
+        if (auto event = backend::current().wait_event(next_timer_deadline(hwnd, uMsgFilterMin, uMsgFilterMax))) handle_event(*event);
     }
 }
 

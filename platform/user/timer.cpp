@@ -1,6 +1,8 @@
 // Timers. A timer does not queue ticks: once its deadline has passed it has
 // one tick waiting, handed out after everything else; taking the tick starts
 // the next interval from that moment, so a timer that fell behind fires once.
+// A deadline that passed while the program was busy is due at once: the
+// wait for the next event never outlasts a timer.
 #include "user.h"
 
 namespace platform::user {
@@ -28,11 +30,11 @@ Timer* find_timer(HWND hwnd, UINT id) {
 bool in_range(UINT first, UINT last) { return (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last); }
 }  // namespace
 
-std::optional<uint64_t> next_timer_deadline() {
-    uint64_t t = now();
+std::optional<uint64_t> next_timer_deadline(HWND filter, UINT first, UINT last) {
+    if (!in_range(first, last)) return std::nullopt;
     std::optional<uint64_t> next;
     for (const Timer& timer : timers())
-        if (timer.deadline > t && (!next || timer.deadline < *next)) next = timer.deadline;
+        if ((!filter || timer.hwnd == filter) && (!next || timer.deadline < *next)) next = timer.deadline;
     return next;
 }
 

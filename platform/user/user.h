@@ -118,6 +118,8 @@ Region visible_region(const Window* w, bool client);  // screen coordinates
 void invalidate(Window* w, const Region& screen_region, bool erase);
 void paint_nonclient(Window* w);
 void erase_desktop(const Region& screen_region);
+// Erases what of the desktop's update region is visible.
+void paint_desktop();
 void notify_top_levels();  // tells the backend about the top-level windows
 void release_window_dcs(HWND hwnd);
 void screen_resized(Size size);
@@ -134,7 +136,9 @@ void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void reset_queue();
 
 // Timers.
-std::optional<uint64_t> next_timer_deadline();
+// The earliest deadline of the timers a GetMessage with this filter takes,
+// passed or not; nothing when there is none.
+std::optional<uint64_t> next_timer_deadline(HWND filter, UINT first, UINT last);
 // The due timer tick that matches the filter; removes it when `remove`.
 bool take_timer(MSG& msg, HWND filter, UINT first, UINT last, bool remove);
 TIMERPROC timer_proc(HWND hwnd, UINT id);

@@ -189,7 +189,7 @@ void screen_resized(Size size) {
         invalidate(w, visible_region(w, true), true);
         if (!w->is_child()) paint_nonclient(w);
     }
-    erase_desktop(Region(screen().bounds()));
+    state().desktop->update = Region(screen().bounds());
 }
 
 void start_window_manager(backend::Backend& b) {
@@ -213,7 +213,9 @@ void start_window_manager(backend::Backend& b) {
     s.cursor_pos = b.cursor_pos();
     s.cursor = arrow_cursor();
     b.show_cursor(true);
-    erase_desktop(Region(screen().bounds()));
+    // Painted when the program next looks at its queue: by then a saver
+    // window covers it, and the screen never shows the desktop's colour.
+    s.desktop->update = Region(screen().bounds());
 }
 
 void destroy_all_windows() {

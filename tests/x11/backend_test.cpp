@@ -20,6 +20,7 @@
 
 namespace {
 
+using platform::Damage;
 using platform::Framebuffer;
 using platform::Point;
 using platform::Rect;
@@ -40,6 +41,13 @@ Framebuffer pattern(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) fb.row(y)[x] = (x * 4u) << 16 | (y * 5u) << 8 | ((x * 7u + y * 3u) & 0xFF);
     return fb;
+}
+
+// `r` to be shown as pixels.
+Damage pixels(const Rect& r) {
+    Damage d;
+    d.pixels.add(r);
+    return d;
 }
 
 std::vector<uint32_t> pixels_of(const Framebuffer& fb, const Rect& r) {
@@ -163,14 +171,14 @@ TEST_P(X11BackendImages, SaverShowsTheFramebufferAndOnlyTheChangedRectangles) {
     EXPECT_EQ(b->screen_size(), (platform::Size{kWidth, kHeight}));
     b->update_top_levels({saver_window()});
     Framebuffer fb = pattern(kWidth, kHeight);
-    b->present(fb, Region(fb.bounds()));
+    b->present(fb, pixels(fb.bounds()));
     EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
 
     // Change an 8 x 8 square but report only its top-left 4 x 4 as dirty.
     for (int y = 8; y < 16; ++y)
         for (int xx = 8; xx < 16; ++xx) fb.row(y)[xx] = 0x00FF00;
     const Framebuffer before = pattern(kWidth, kHeight);
-    b->present(fb, Region(Rect{8, 8, 12, 12}));
+    b->present(fb, pixels(Rect{8, 8, 12, 12}));
     EXPECT_TRUE(shows(DefaultRootWindow(x), {8, 8, 12, 12}, pixels_of(fb, {8, 8, 12, 12})));
     const std::vector<uint32_t> shown = root_pixels(fb.bounds());
     for (int y = 0; y < kHeight; ++y)
@@ -178,6 +186,25 @@ TEST_P(X11BackendImages, SaverShowsTheFramebufferAndOnlyTheChangedRectangles) {
             const bool sent = xx >= 8 && xx < 12 && y >= 8 && y < 12;
             ASSERT_EQ(shown[y * kWidth + xx], sent ? 0x00FF00u : before.pixel(xx, y)) << "at " << xx << "," << y;
         }
+}
+
+// Fills are drawn in their order and the pixels over them: a red fill, a
+// blue one over part of it, and pixels over part of both.
+TEST_F(X11Backend, SaverShowsFillsInOrderThenPixels) {
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    Framebuffer fb = pattern(kWidth, kHeight);
+    b->present(fb, pixels(fb.bounds()));
+    const Rect red{4, 4, 40, 30}, blue{20, 10, 60, 40}, copied{30, 0, 50, 20};
+    Damage d;
+    d.fills = {{red, 0xFF0000}, {blue, 0x0000FF}};
+    d.pixels.add(copied);
+    for (const Damage::Fill& f : d.fills)
+        for (int y = f.rect.top; y < f.rect.bottom; ++y)
+            for (int xx = f.rect.left; xx < f.rect.right; ++xx)
+                fb.row(y)[xx] = copied.contains({xx, y}) ? 0x00FF00 : f.colour;
+    b->present(fb, d);
+    EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerWithAndWithoutShm, X11BackendImages, ::testing::Values(true, false),
@@ -189,7 +216,7 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     auto b = open_backend();
     b->update_top_levels({saver_window()});
     const Framebuffer fb = pattern(kWidth, kHeight);
-    b->present(fb, Region(all));
+    b->present(fb, pixels(all));
     EXPECT_TRUE(shows(DefaultRootWindow(x), all, pixels_of(fb, all)));
 
     Window root = DefaultRootWindow(x);
@@ -426,7 +453,7 @@ TEST_F(X11Backend, DesktopWindowsFollowOurTopLevels) {
 
     // Each window shows its own rectangle of our screen.
     Framebuffer fb = pattern(kWidth, kHeight);
-    b->present(fb, Region(fb.bounds()));
+    b->present(fb, pixels(fb.bounds()));
     EXPECT_TRUE(shows(child, {0, 0, 20, 12}, pixels_of(fb, owned.rect)));
     XWindowAttributes a;
     XGetWindowAttributes(x, main, &a);
@@ -503,7 +530,7 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     w.rect = {0, 0, 40, 30};
     b->update_top_levels({w});
     Framebuffer fb = pattern(40, 30);
-    b->present(fb, Region(fb.bounds()));
+    b->present(fb, pixels(fb.bounds()));
     EXPECT_TRUE(shows(host, fb.bounds(), pixels_of(fb, fb.bounds())));
     EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
     XUngrabKeyboard(x, CurrentTime);

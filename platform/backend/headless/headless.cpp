@@ -103,6 +103,10 @@ std::optional<Event> HeadlessBackend::run(const Command& cmd) {
     return on_end(2, m_script_name + ":" + std::to_string(cmd.line) + ": " + error);
 }
 
+void HeadlessBackend::present(const Framebuffer&, const Damage&) {
+    if (m_wait_until) m_now = std::min(m_now + present_cost_ms, *m_wait_until);
+}
+
 std::optional<Event> HeadlessBackend::wait_event(std::optional<uint64_t> deadline) {
     for (;;) {
         if (!m_ready.empty()) return next_ready();

@@ -26,8 +26,9 @@ public:
     // stopping at each deadline on the way. A deadline already reached makes
     // this a poll, which runs no command.
     std::optional<backend::Event> wait_event(std::optional<uint64_t> deadline) override;
-    // The screen is the framebuffer itself: there is nothing else to show.
-    void present(const Framebuffer&, const Region&) override {}
+    // The screen is the framebuffer itself: there is nothing else to show,
+    // and it takes no time unless a test says otherwise.
+    void present(const Framebuffer&, const Damage&) override;
     Point cursor_pos() const override { return m_cursor; }
     void set_cursor_pos(Point p) override { m_cursor = p; }
     void show_cursor(bool visible) override { m_cursor_visible = visible; }
@@ -43,6 +44,10 @@ public:
     // (status 2). By default a one-line message and a quit event; a test may
     // take over.
     std::function<std::optional<backend::Event>(int status, const std::string& message)> on_end;
+    // A fault a test injects: every present takes this long on the virtual
+    // clock, as on a server that has fallen behind. Only a script's wait
+    // lets time pass, so a present never takes it past the wait's end.
+    uint64_t present_cost_ms = 0;
 
 private:
     std::optional<backend::Event> next_ready();

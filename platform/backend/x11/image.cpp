@@ -24,22 +24,52 @@ bool visual_matches_framebuffer(Display* display, const Visual* visual, int dept
     return found;
 }
 
+namespace {
+constexpr int kBandPixels = 1 << 18;
+}
+
 ImageSender::ImageSender(Display* display, Visual* visual, int depth)
-    : m_display(display), m_visual(visual), m_depth(depth) {}
+    : m_display(display), m_visual(visual), m_depth(depth),
+      m_band(std::make_unique_for_overwrite<uint32_t[]>(kBandPixels)) {}
+
+// Fills of one colour in a row go out as one request; the order of the
+// fills is kept, since a later one may cover an earlier one.
+void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown) {
+    const Rect visible = shown.intersect(screen.bounds());
+    auto flush_fills = [&] {
+        if (m_fills.empty()) return;
+        XFillRectangles(m_display, drawable, gc, m_fills.data(), static_cast<int>(m_fills.size()));
+        m_fills.clear();
+    };
+    for (const Damage::Fill& f : damage.fills) {
+        const Rect part = f.rect.intersect(visible);
+        if (part.empty()) continue;
+        if (m_foreground != f.colour) {
+            flush_fills();
+            XSetForeground(m_display, gc, f.colour);  // the visual takes 0x00RRGGBB as it is
+            m_foreground = f.colour;
+        }
+        m_fills.push_back({static_cast<short>(part.left - shown.left), static_cast<short>(part.top - shown.top),
+                           static_cast<unsigned short>(part.width()), static_cast<unsigned short>(part.height())});
+    }
+    flush_fills();
+    for (const Rect& r : damage.pixels.rects()) {
+        const Rect part = r.intersect(visible);
+        send(drawable, gc, screen, part, part.left - shown.left, part.top - shown.top);
+    }
+}
 
 void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y) {
-    constexpr int kBandPixels = 1 << 18;
     if (r.empty()) return;
     const int width = r.width();
     const int rows = std::max(1, kBandPixels / width);
-    m_band.resize(static_cast<size_t>(width) * std::min(rows, r.height()));
     for (int top = r.top; top < r.bottom; top += rows) {
         const int n = std::min(rows, r.bottom - top);
         for (int y = 0; y < n; ++y)
-            std::memcpy(m_band.data() + static_cast<size_t>(y) * width, screen.row(top + y) + r.left,
+            std::memcpy(m_band.get() + static_cast<size_t>(y) * width, screen.row(top + y) + r.left,
                         static_cast<size_t>(width) * 4);
         // Xlib only reads the pixels, and has written them when it returns.
-        XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0, reinterpret_cast<char*>(m_band.data()),
+        XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0, reinterpret_cast<char*>(m_band.get()),
                                      width, n, 32, width * 4);
         if (!image) return;
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;

@@ -1,17 +1,20 @@
-// Sending parts of the framebuffer to X windows with XPutImage, a band of
-// rows at a time.
+// Showing the framebuffer's damage in X windows: fills as fill requests,
+// pixels with XPutImage, a band of rows at a time.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/geometry.h"
 
 namespace platform {
 class Framebuffer;
+struct Damage;
 }
 
 namespace platform::x11 {
@@ -26,18 +29,26 @@ public:
     ImageSender(const ImageSender&) = delete;
     ImageSender& operator=(const ImageSender&) = delete;
 
-    // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
-    void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
+    // Shows in `drawable`, which shows rectangle `shown` of the screen, what
+    // of `damage` falls in it.
+    void show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown);
     // Hands everything sent to the server without waiting for it to be
     // drawn; a server that falls behind holds the next frame back through
     // the socket.
     void finish();
 
 private:
+    // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
+    void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
+
     Display* m_display;
     Visual* m_visual;
     int m_depth;
-    std::vector<uint32_t> m_band;  // the rows of one request, packed
+    // The rows of one request, packed; never cleared, as every pixel sent is
+    // copied in first.
+    std::unique_ptr<uint32_t[]> m_band;
+    std::vector<XRectangle> m_fills;  // one fill request's rectangles
+    std::optional<uint32_t> m_foreground;  // the GC's, once we set it
 };
 
 }  // namespace platform::x11

@@ -5,14 +5,8 @@
 
 namespace platform::x11 {
 
-void X11Backend::present(const Framebuffer& screen, const Region& dirty) {
-    for (const Surface& s : m_surfaces) {
-        const Rect shown = s.rect.intersect(screen.bounds());
-        for (const Rect& r : dirty.rects()) {
-            const Rect part = r.intersect(shown);
-            m_sender->send(s.xid, m_gc, screen, part, part.left - s.rect.left, part.top - s.rect.top);
-        }
-    }
+void X11Backend::present(const Framebuffer& screen, const Damage& damage) {
+    for (const Surface& s : m_surfaces) m_sender->show(s.xid, m_gc, screen, damage, s.rect);
     m_sender->finish();
 }
 

@@ -52,7 +52,7 @@ public:
     Size screen_size() const override { return m_size; }
     uint64_t now() override;
     std::optional<Event> wait_event(std::optional<uint64_t> deadline) override;
-    void present(const Framebuffer& screen, const Region& dirty) override;
+    void present(const Framebuffer& screen, const Damage& damage) override;
     Point cursor_pos() const override { return m_cursor; }
     void set_cursor_pos(Point p) override;
     void show_cursor(bool visible) override;

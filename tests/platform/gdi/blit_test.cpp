@@ -296,7 +296,7 @@ TEST_F(Screen, ClippedByTheRegionAndTheScreenEdge) {
     for (int y = 3; y < 6; ++y)
         for (int x = 3; x < 6; ++x) expected[y * 8 + x] = G;
     EXPECT_PIXELS(screen_pixels(), expected, 8);
-    EXPECT_EQ(platform::screen().dirty().bounds(), (platform::Rect{3, 3, 6, 6}));
+    EXPECT_EQ(platform::screen().dirty().region().bounds(), (platform::Rect{3, 3, 6, 6}));
 
     // Past the bottom-right edge: only the 2 x 2 corner lands.
     platform::gdi::set_screen_dc(clipped, {6, 6}, platform::Region({0, 0, 100, 100}));
@@ -328,7 +328,7 @@ TEST_F(Screen, DirtyRectanglesCoverWhatWasDrawn) {
     RECT rc = {1, 2, 4, 5};
     FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetPixel(dc, 7, 7, RGB(1, 1, 1));
-    platform::Region dirty = platform::screen().take_dirty();
+    platform::Region dirty = platform::screen().take_dirty().region();
     EXPECT_TRUE(dirty.contains({1, 2}) && dirty.contains({3, 4}) && dirty.contains({7, 7}));
     EXPECT_FALSE(dirty.contains({0, 0}) || dirty.contains({4, 4}) || dirty.contains({6, 7}));
     EXPECT_TRUE(platform::screen().dirty().empty());

@@ -28,7 +28,11 @@ TEST_F(Screen, ClearingTheBlackScreenRefillsOnlyWhatWasDrawn) {
     platform::screen().take_dirty();
 
     FillRect(dc, &all, black());
-    const Region dirty = platform::screen().take_dirty();
+    const platform::Damage damage = platform::screen().take_dirty();
+    // A clear is shown as black fills, not as pixels.
+    EXPECT_TRUE(damage.pixels.empty());
+    for (const platform::Damage::Fill& f : damage.fills) EXPECT_EQ(f.colour, K);
+    const Region dirty = damage.region();
     EXPECT_EQ(area(dirty), 1 + 6) << "got dirty bounds " << dirty.bounds().left << "," << dirty.bounds().top << " "
                                   << dirty.bounds().right << "," << dirty.bounds().bottom;
     EXPECT_TRUE(dirty.contains({1, 1}) && dirty.contains({5, 6}));
@@ -45,7 +49,7 @@ TEST_F(Screen, AFillOfAnotherColourOverTheWholeScreenBecomesTheBackground) {
     RECT all = {0, 0, 8, 8};
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(dc, &all, white);
-    EXPECT_EQ(area(platform::screen().take_dirty()), 64);
+    EXPECT_EQ(area(platform::screen().take_dirty().region()), 64);
     EXPECT_EQ(platform::screen().background(), W);
 
     // Part of the screen back to black, then all of it white again: only
@@ -54,7 +58,7 @@ TEST_F(Screen, AFillOfAnotherColourOverTheWholeScreenBecomesTheBackground) {
     FillRect(dc, &part, black());
     platform::screen().take_dirty();
     EXPECT_TRUE(PatBlt(dc, 0, 0, 8, 8, WHITENESS));
-    EXPECT_EQ(area(platform::screen().take_dirty()), 6);
+    EXPECT_EQ(area(platform::screen().take_dirty().region()), 6);
     EXPECT_PIXELS(screen_pixels(), Pixels(64, W), 8);
 
     // A fill with the background colour over part of the screen takes that
@@ -87,9 +91,10 @@ TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
 
 // The saver's drawing, stamps and clears, with a dialog coming and going
 // over it, done on the screen and on a screen-sized bitmap, which has no
-// damage tracking. After every step both hold the same pixels, and what the
-// screen reported dirty, copied to a picture of what was shown, reproduces
-// it: nothing that changed went unreported.
+// damage tracking. After every step both hold the same pixels, and the
+// damage the screen reported, shown on a picture the way a backend shows
+// it (the fills, then the pixels copied), reproduces it: nothing that
+// changed went unreported, and no fill claimed a colour it does not hold.
 TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
     constexpr int kWidth = 240, kHeight = 180;
     platform::init_screen({kWidth, kHeight});
@@ -117,8 +122,11 @@ TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
     platform::screen().take_dirty();
     auto show_dirty = [&] {
         const platform::Framebuffer& fb = platform::screen();
-        const Region dirty = platform::screen().take_dirty();
-        for (const Rect& r : dirty.rects())
+        const platform::Damage damage = platform::screen().take_dirty();
+        for (const platform::Damage::Fill& f : damage.fills)
+            for (int y = f.rect.top; y < f.rect.bottom; ++y)
+                for (int x = f.rect.left; x < f.rect.right; ++x) shown[y * kWidth + x] = f.colour;
+        for (const Rect& r : damage.pixels.rects())
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) shown[y * kWidth + x] = fb.pixel(x, y);
     };
@@ -168,7 +176,8 @@ TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
             FillRect(reference.dc, &all, black());
             // On a black screen the clear writes only where something was drawn.
             if (black_before) {
-                for (const Rect& r : platform::screen().dirty().rects())
+                const Region cleared = platform::screen().dirty().region();
+                for (const Rect& r : cleared.rects())
                     for (int y = r.top; y < r.bottom; ++y)
                         for (int x = r.left; x < r.right; ++x)
                             ASSERT_TRUE(pile.contains({x, y})) << "step " << step << ": cleared " << x << "," << y;

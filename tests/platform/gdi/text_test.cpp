@@ -144,7 +144,7 @@ TEST_F(Text, TextOutBackgroundModesAndExtent) {
     EXPECT_TRUE(TextOut(dc, 1, 0, "ab", 2));
     const platform::Rect line{1, 0, 1 + width_of("ab"), face().height};
     EXPECT_EQ(changed(K), line);
-    EXPECT_EQ(platform::screen().dirty().bounds(), line);
+    EXPECT_EQ(platform::screen().dirty().region().bounds(), line);
 
     EXPECT_EQ(GetTextExtent(dc, "ab", 2), static_cast<DWORD>(MAKELONG(width_of("ab"), face().height)));
     EXPECT_EQ(GetTextExtent(dc, "&a", 2), static_cast<DWORD>(MAKELONG(width_of("&a"), face().height)))

@@ -1,6 +1,9 @@
 // Painting on an 8 x 8 screen, checked pixel by pixel: clipping of
 // overlapping windows and children, uncovering without backing store, and
-// the update region's messages.
+// the update region's messages; and what a full-screen window's start costs.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "fixture.h"
 
 namespace tolvane_test {
@@ -198,6 +201,65 @@ TEST_F(Frames, CaptionsShowTheActiveWindowInDarkBlueAndOthersInWhite) {
     window(WS_POPUP | WS_VISIBLE, 50, 0, 10, 10);  // takes the activation
     ASSERT_NE(GetActiveWindow(), w);
     for (const Probe& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.inactive) << p.x << "," << p.y;
+}
+
+// A headless backend that keeps what it was handed to show.
+class RecordingBackend : public platform::headless::HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    void present(const platform::Framebuffer& screen, const platform::Damage& damage) override {
+        shown.push_back(damage);
+        HeadlessBackend::present(screen, damage);
+    }
+    std::vector<platform::Damage> shown;
+};
+
+// How many of the pages under [p, p + bytes) are in memory.
+size_t resident_pages(const void* p, size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
+    const size_t pages = (reinterpret_cast<uintptr_t>(p) + bytes - first + page - 1) / page;
+    std::vector<unsigned char> in_core(pages);
+    if (mincore(reinterpret_cast<void*>(first), pages * page, in_core.data()) != 0) return pages;
+    size_t n = 0;
+    for (unsigned char c : in_core) n += c & 1;
+    return n;
+}
+
+// A black full-screen window over a large screen, as the saver starts: the
+// desktop under it is never painted, everything shown is a black fill, and
+// the screen's pages stay as untouched as calloc gave them.
+TEST(FullScreenStart, ShowsOneBlackFillAndTouchesNoPageOfTheScreen) {
+    constexpr int kSide = 4096;
+    auto owned = std::make_unique<RecordingBackend>(platform::Size{kSide, kSide},
+                                                    platform::headless::parse_script("wait 200").commands);
+    RecordingBackend& b = *owned;
+    b.on_end = [](int, const std::string&) -> std::optional<platform::backend::Event> {
+        PostQuitMessage(0);
+        return std::nullopt;
+    };
+    platform::backend::set_current(std::move(owned));
+    platform::user::start(b);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = GetStockObject(BLACK_BRUSH);
+    wc.lpszClassName = "Cover";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_NE(CreateWindowEx(WS_EX_TOPMOST, "Cover", "", WS_POPUP | WS_VISIBLE, 0, 0, kSide, kSide, 0, 0, 0, nullptr),
+              0);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+
+    ASSERT_FALSE(b.shown.empty());
+    const platform::Rect all{0, 0, kSide, kSide};
+    EXPECT_EQ(b.shown.front().fills, (std::vector<platform::Damage::Fill>{{all, 0}}));
+    for (const platform::Damage& d : b.shown) {
+        EXPECT_TRUE(d.pixels.empty());
+        for (const platform::Damage::Fill& f : d.fills) EXPECT_EQ(f.colour, 0u);
+    }
+    const size_t bytes = size_t{kSide} * kSide * 4;
+    EXPECT_LT(resident_pages(platform::screen().row(0), bytes), bytes / 4096 / 100);
+    platform::backend::set_current(nullptr);
 }
 
 }  // namespace

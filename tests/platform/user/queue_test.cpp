@@ -120,6 +120,40 @@ TEST_F(Queue, TimersTickOnTheVirtualClock) {
     EXPECT_EQ(GetTickCount(), 1000u);
 }
 
+// Showing each tick's drawing takes `cost` on the virtual clock. A tick
+// whose time passed during the present is due at once, so the ticks come
+// every max(interval, cost) to the end and never stop.
+TEST_F(Queue, ATimerKeepsTickingWhenShowingTakesLongerThanItsInterval) {
+    for (uint64_t cost : {0, 30, 50, 51, 120, 400}) {
+        SCOPED_TRACE("present takes " + std::to_string(cost) + " ms");
+        SetUp();
+        backend().present_cost_ms = cost;
+        HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+        std::vector<LONG> times;
+        answer = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (msg != WM_TIMER) return std::nullopt;
+            times.push_back(GetMessageTime());
+            HDC hdc = GetDC(hwnd);
+            SetPixel(hdc, static_cast<int>(times.size() % 10), 0, RGB(0, 255, 0) - static_cast<COLORREF>(times.size()));
+            ReleaseDC(hwnd, hdc);
+            return 0;
+        };
+        SetTimer(w, 200, 50, nullptr);
+        script("wait 1000");
+        EXPECT_EQ(run(), std::nullopt);
+        // The first present comes before the script's wait, when no time
+        // passes; the wait's end cuts the last present short.
+        const LONG period = static_cast<LONG>(std::max<uint64_t>(50, cost));
+        ASSERT_GE(times.size(), 2u);
+        EXPECT_EQ(times.front(), 50);
+        for (size_t i = 1; i < times.size(); ++i) {
+            if (i + 1 < times.size()) EXPECT_EQ(times[i] - times[i - 1], period) << "tick " << i;
+            else EXPECT_LE(times[i] - times[i - 1], period) << "the last tick";
+        }
+        EXPECT_GT(times.back(), 1000 - period);
+    }
+}
+
 TEST_F(Queue, ATimerThatFellBehindFiresOnceAndCountsFromThen) {
     HWND w = window(WS_POPUP, 0, 0, 10, 10);
     SetTimer(w, 1, 10, nullptr);
