@@ -561,7 +561,7 @@ TEST_F(X11Backend, RootIsDrawnIntoWithoutGrabs) {
     EXPECT_EQ(b->screen_size(), (platform::Size{kWidth, kHeight}));
     b->update_top_levels({saver_window()});
     Framebuffer fb = pattern(kWidth, kHeight);
-    b->present(fb, Region(fb.bounds()));
+    b->present(fb, pixels(fb.bounds()));
     EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
     EXPECT_TRUE(mapped_windows().empty());
     EXPECT_EQ(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
