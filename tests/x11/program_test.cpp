@@ -303,4 +303,176 @@ TEST_F(X11Program, DisplayThatCannotBeOpenedIsAClearError) {
     EXPECT_EQ(child.stderr_text(), "tolvane: cannot open display \":9973\"\n");
 }
 
+// Typing: the same keys through the X server and through a headless script
+// must leave the same settings and password, whatever the layout.
+
+// One step of typing, as xdotool gives it to the server and as a headless
+// script gives it to the program. A step with no xdotool words waits on the
+// X side for a window to show (or go, when `gone`) and focuses what then
+// has the keyboard, as a window manager would; the script needs no waiting.
+struct Stroke {
+    std::vector<std::string> xdotool;
+    std::string script;
+    std::string window;
+    bool gone = false;
+};
+
+Stroke key(const std::string& x, const std::string& script) { return {{"key", x}, "key " + script, ""}; }
+Stroke keys(const std::vector<std::string>& x, const std::string& script) {
+    std::vector<std::string> argv{"key"};
+    argv.insert(argv.end(), x.begin(), x.end());
+    return {argv, script, ""};
+}
+Stroke text(const std::string& t) { return {{"type", t}, "type " + t, ""}; }
+Stroke shown(const std::string& window) { return {{}, "", window, false}; }
+Stroke gone(const std::string& window) { return {{}, "", window, true}; }
+
+struct Typed {
+    std::optional<int> status;
+    std::string ini;
+    std::string err;
+};
+
+class X11Typing : public X11Program {
+protected:
+    // Runs tolvane `mode` on the X server with the strokes typed by xdotool.
+    Typed on_x11(const std::string& mode, const std::string& start_ini, const std::vector<Stroke>& strokes) {
+        write_ini(start_ini);
+        auto child = tolvane(mode);
+        if (mode == "/c") {
+            const std::string id = settings_window(*child);
+            if (id.empty()) return {child->wait_exit(100), ini(), child->stderr_text()};
+            xdotool({"windowfocus", "--sync", id});
+        } else {
+            // Until the saver shows, keys would go to the desktop.
+            x11test::wait_until([&] { return count(kGreen) > 0 || !child->running(); }, 15000);
+        }
+        for (const Stroke& s : strokes) {
+            if (!s.xdotool.empty()) {
+                xdotool(s.xdotool);
+                continue;
+            }
+            std::string id;
+            x11test::wait_until(
+                [&] {
+                    if (s.window == "unlock") return count(kWhite) > 0;
+                    id = x11test::output_of({"xdotool", "search", "--name", "^" + s.window + "$"}, env());
+                    return id.empty() == s.gone;
+                },
+                10000);
+            if (s.gone) id = settings_window(*child);
+            if (!id.empty()) xdotool({"windowfocus", "--sync", id.substr(0, id.find('\n'))});
+        }
+        return {child->wait_exit(10000), ini(), child->stderr_text()};
+    }
+
+    // The same run headless, in a Windows directory of its own.
+    Typed headless(const std::string& mode, const std::string& start_ini, const std::vector<Stroke>& strokes) {
+        char dir[] = "/tmp/tolvane-x11-typing-XXXXXX";
+        const std::filesystem::path windir = mkdtemp(dir);
+        std::ofstream(windir / "control.ini") << start_ini;
+        std::string script;
+        for (const Stroke& s : strokes)
+            if (!s.script.empty()) script += s.script + "\n";
+        std::ofstream(windir / "typing.script") << script;
+        x11test::Child child({TOLVANE_BINARY, mode},
+                             {"DISPLAY=", "TOLVANE_BACKEND=headless", "TOLVANE_WINDIR=" + windir.string(),
+                              "XDG_RUNTIME_DIR=" + windir.string(), "TOLVANE_SCRIPT=" + (windir / "typing.script").string()});
+        Typed t{child.wait_exit(10000), "", child.stderr_text()};
+        std::ifstream in(windir / "control.ini");
+        std::stringstream text;
+        text << in.rdbuf();
+        t.ini = text.str();
+        std::filesystem::remove_all(windir);
+        return t;
+    }
+
+    // The headless run's result, once the X11 run matched it.
+    Typed expect_same(const std::string& mode, const std::string& start_ini, const std::vector<Stroke>& x11_strokes,
+                      const std::vector<Stroke>& script_strokes) {
+        const Typed x = on_x11(mode, start_ini, x11_strokes);
+        const Typed h = headless(mode, start_ini, script_strokes);
+        EXPECT_EQ(x.status, h.status) << "X11: " << x.err << "headless: " << h.err;
+        EXPECT_EQ(x.ini, h.ini);
+        EXPECT_EQ(x.err, "");
+        return h;
+    }
+    Typed expect_same(const std::string& mode, const std::string& start_ini, const std::vector<Stroke>& strokes) {
+        return expect_same(mode, start_ini, strokes, strokes);
+    }
+
+    // Protection switched on, the change-password dialog run from the
+    // settings with `typed` twice (new password and its retype), and OK.
+    static std::vector<Stroke> set_password(const std::vector<Stroke>& typed) {
+        std::vector<Stroke> s{key("alt+p", "Alt+P"), key("alt+s", "Alt+S"), shown("Change Password")};
+        s.insert(s.end(), typed.begin(), typed.end());
+        s.push_back(key("Tab", "Tab"));
+        s.insert(s.end(), typed.begin(), typed.end());
+        for (const Stroke& t : {key("Return", "Enter"), gone("Change Password"), key("Return", "Enter")})
+            s.push_back(t);
+        return s;
+    }
+
+    // The stored form of `password`, as the password key holds it.
+    static std::string stored(const std::string& password) {
+        const std::string ini = x11test::protected_ini(password);
+        const size_t at = ini.find("Password=");
+        return ini.substr(at, ini.find('\n', at) - at);
+    }
+};
+
+TEST_F(X11Typing, TheSettingsFieldsTakeTheSameKeysAsHeadless) {
+    // The interval: "50" emptied, "75", "1" in front, the "5" deleted, "0"
+    // after: 170. The leaves: "3x", the "x" taken back, "2" in front: 23.
+    const Typed h = expect_same("/c", "",
+                {key("End", "End"), key("BackSpace", "Backspace"), key("BackSpace", "Backspace"), text("75"),
+                 key("Home", "Home"), text("1"), key("Right", "Right"), key("Delete", "Delete"),
+                 key("shift+End", "Shift+End"), text("0"), key("Tab", "Tab"), text("3x"), key("BackSpace", "Backspace"),
+                 key("Left", "Left"), text("2"), key("shift+Tab", "Shift+Tab"), key("Tab", "Tab"),
+                 key("alt+p", "Alt+P"), key("Return", "Enter")});
+    for (const char* line : {"\nSpeed=170\n", "\nLeaves=23\n", "\nPWProtected=1\n"})
+        EXPECT_NE(h.ini.find(line), std::string::npos) << line << " not in:\n" << h.ini;
+}
+
+TEST_F(X11Typing, APasswordWithCorrectionsIsSetAndUnlocksAsHeadless) {
+    const std::vector<Stroke> typed = {text("Secrex"), key("BackSpace", "Backspace"), text("t!"), key("Left", "Left"),
+                                       key("Delete", "Delete"), text("7")};
+    // "Secret" with BackSpace, then "t!" and the "!" replaced by "7".
+    const Typed set = expect_same("/c", "", set_password(typed));
+    EXPECT_NE(set.ini.find(stored("Secret7")), std::string::npos) << set.ini;
+    // The unlock dialog's edit: a mistyped password corrected with BackSpace.
+    expect_same("/s", x11test::protected_ini("secret"),
+                {key("a", "a"), shown("unlock"), text("secrex"), key("BackSpace", "Backspace"), text("t"),
+                 key("Return", "Enter")});
+}
+
+// What AltGr and the dead keys of a layout type, or nothing: never another
+// character. `typed` is what the layout says the keys make.
+TEST_F(X11Typing, OtherLayoutsTypeWhatTheySayOrNothing) {
+    struct Layout {
+        const char* name;
+        std::vector<std::vector<std::string>> keys;  // one xdotool key command each
+        std::string typed;                           // Windows-1252
+    };
+    const Layout layouts[] = {
+        {"de",
+         {{"ISO_Level3_Shift+q"}, {"dead_acute", "e"}, {"ISO_Level3_Shift+e"}, {"shift+2"}, {"z"}, {"y"},
+          {"ISO_Level3_Shift+i"} /* a right arrow, not in Windows-1252 */, {"dead_acute", "x"} /* no such letter */,
+          {"dead_circumflex", "a"}},
+         "@\xE9\x80\"zy\xE2"},
+        {"fr",
+         {{"eacute"}, {"ISO_Level3_Shift+agrave"}, {"dead_circumflex", "e"}, {"dead_diaeresis", "i"},
+          {"ISO_Level3_Shift+e"}, {"ampersand"}, {"1"}, {"a"}},
+         "\xE9@\xEA\xEF\x80&1a"},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_EQ(x11test::run({"setxkbmap", l.name}, env()), 0);
+        std::vector<Stroke> x11;
+        for (const auto& k : l.keys) x11.push_back(keys(k, ""));
+        const Typed h = expect_same("/c", "", set_password(x11), set_password({text(l.typed)}));
+        EXPECT_NE(h.ini.find(stored(l.typed)), std::string::npos) << h.ini;
+    }
+}
+
 }  // namespace

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "backend/x11/text.h"
 #include "backend/x11/x11_backend.h"
+#include "core/cp1252.h"
 
 namespace platform::x11 {
 

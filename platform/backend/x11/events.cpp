@@ -4,7 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
-#include "backend/x11/text.h"
+#include "backend/x11/keyboard.h"
 #include "backend/x11/x11_backend.h"
 
 namespace platform::x11 {
@@ -112,20 +112,14 @@ void X11Backend::translate(XEvent& e) {
 }
 
 void X11Backend::translate_key(XKeyEvent& e, bool press) {
-    char text[8];
-    KeySym typed = NoSymbol;
-    XLookupString(&e, text, sizeof text, &typed, nullptr);
-    // The key's own keysym, so that Shift+1 is still the key 1; the keypad
-    // alone takes the one Num Lock chose, as its keys change meaning with it.
-    const KeySym key = IsKeypadKey(typed) ? typed : XLookupKeysym(&e, 0);
+    const keys::Press meaning = x11::translate_key(e, m_keyboard);
     Event out;
-    out.vk = vk_from_keysym(key);
+    out.vk = meaning.vk;
     const unsigned code = e.keycode & 0xFF;
     if (press) {
         out.type = Event::Type::key_down;
         out.repeat = m_keys_down[code];
-        // Control and Alt combinations are commands, not typing.
-        out.ch = (e.state & (ControlMask | Mod1Mask)) ? 0 : cp1252_from_keysym(typed);
+        out.ch = meaning.ch;
         m_keys_down[code] = true;
     } else {
         out.type = Event::Type::key_up;

@@ -16,6 +16,7 @@
 #include "backend/backend.h"
 #include "backend/x11/image.h"
 #include "core/command_line.h"
+#include "core/keys.h"
 
 namespace platform::x11 {
 
@@ -103,6 +104,7 @@ private:
     bool m_grab_failed = false;
     int m_randr_event_base = -1;
     std::bitset<256> m_keys_down;
+    keys::Keyboard m_keyboard;
     std::vector<Surface> m_surfaces;
     std::deque<Event> m_pending;
     struct sigaction m_old_term {}, m_old_int {};
