@@ -79,8 +79,4 @@ void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, cons
     }
 }
 
-// No round trip: a tick's frame costs one write and no wait for the server,
-// so the process sleeps only until the next tick.
-void ImageSender::finish() { XFlush(m_display); }
-
 }  // namespace platform::x11

@@ -32,11 +32,6 @@ public:
     // Shows in `drawable`, which shows rectangle `shown` of the screen, what
     // of `damage` falls in it.
     void show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown);
-    // Hands everything sent to the server without waiting for it to be
-    // drawn; a server that falls behind holds the next frame back through
-    // the socket.
-    void finish();
-
 private:
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);

@@ -7,7 +7,15 @@ namespace platform::x11 {
 
 void X11Backend::present(const Framebuffer& screen, const Damage& damage) {
     for (const Surface& s : m_surfaces) m_sender->show(s.xid, m_gc, screen, damage, s.rect);
-    m_sender->finish();
+    flush();
+}
+
+// No round trip: a tick's frame costs one write and no wait for the server,
+// so the process sleeps only until the next tick; a server that falls behind
+// holds the next frame back through the socket.
+void X11Backend::flush() {
+    XFlush(m_display);
+    m_flushed = XNextRequest(m_display);
 }
 
 void X11Backend::set_cursor_pos(Point p) {

@@ -1,5 +1,8 @@
 // The X11 backend's wait loop: the clock, and blocking on the X connection
-// and the signal pipe until an event or the deadline.
+// and the signal pipe until an event or the deadline. USER looks for events
+// many times a tick; the socket is read only when poll said it has data or
+// a millisecond has passed since it was last read, not by a failing read
+// each time.
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +22,11 @@ uint64_t X11Backend::now() {
 
 std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
     for (;;) {
-        while (m_pending.empty() && XPending(m_display)) {
+        uint64_t t = now();
+        // Without a deadline the wait may be long: a reply that Xlib waited
+        // for may have brought events along, which poll would not see.
+        const bool look = m_readable || t != m_read_at || !deadline;
+        while (m_pending.empty() && (look ? XPending(m_display) : XEventsQueued(m_display, QueuedAlready))) {
             XEvent e;
             XNextEvent(m_display, &e);
             translate(e);
@@ -29,14 +36,24 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             m_pending.pop_front();
             return e;
         }
+        if (look) {
+            m_read_at = t;
+            m_readable = false;
+        }
         int timeout = -1;
         if (deadline) {
-            const uint64_t t = now();
             if (t >= *deadline) return std::nullopt;
             timeout = static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
+        if (XNextRequest(m_display) != m_flushed) flush();
         pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {signal_pipe_reader(), POLLIN, 0}};
-        if (poll(fds, 2, timeout) <= 0) continue;
+        const int ready = poll(fds, 2, timeout);
+        t = now();
+        if (ready <= 0) {
+            m_read_at = t;  // nothing came until now
+            continue;
+        }
+        m_readable = (fds[0].revents & POLLIN) != 0;
         if (fds[1].revents & POLLIN) {
             char buf[16];
             while (read(signal_pipe_reader(), buf, sizeof buf) > 0) {

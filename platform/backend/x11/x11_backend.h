@@ -84,6 +84,9 @@ private:
     void window_configured(Surface& s);
     void focus_changed(const XFocusChangeEvent& e);
     void push(Event e) { m_pending.push_back(e); }
+    // Hands the requests made so far to the server (XFlush, which also
+    // tries to read).
+    void flush();
     // The screen is the root window, or the host window of a display mode:
     // when it changes size, USER follows.
     void screen_changed(Size size);
@@ -107,6 +110,11 @@ private:
     keys::Keyboard m_keyboard;
     std::vector<Surface> m_surfaces;
     std::deque<Event> m_pending;
+    // The millisecond when the socket was last read to its end, and whether
+    // it has had something to read since.
+    uint64_t m_read_at = UINT64_MAX;
+    bool m_readable = true;
+    unsigned long m_flushed = 0;  // the serial of the next request when we last flushed
     struct sigaction m_old_term {}, m_old_int {};
     bool m_signals_installed = false;
 
