@@ -154,7 +154,7 @@ public:
                                                          std::vector<platform::headless::Command>{});
         m_backend = backend.get();
         platform::backend::set_current(std::move(backend));
-        platform::user::start(platform::backend::current());
+        if (!platform::user::start(platform::backend::current())) std::abort();
         WNDCLASS wc{};
         wc.lpfnWndProc = BlackWindowProc;
         wc.hbrBackground = GetStockObject(BLACK_BRUSH);

@@ -91,7 +91,11 @@ int main(int argc, char** argv) {
     HINSTANCE previous = another_copy_runs(lock_path(selected.name)) ? kPreviousInstance : 0;
     resources::register_program_resources();
     platform::backend::set_current(std::move(selected.backend));
-    platform::user::start(platform::backend::current());
+    if (!platform::user::start(platform::backend::current())) {
+        platform::backend::set_current(nullptr);
+        std::fprintf(stderr, "tolvane: the system window classes could not be registered\n");
+        return 2;
+    }
 
     int result = WinMain(kInstance, previous, args.program_line.data(), SW_SHOWNORMAL);
     platform::backend::set_current(nullptr);

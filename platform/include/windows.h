@@ -221,6 +221,10 @@ typedef struct tagBITMAP {
 #define BM_GETCHECK (WM_USER + 0)
 #define BM_SETCHECK (WM_USER + 1)
 #define BM_GETSTATE (WM_USER + 2)
+// BM_GETSTATE's bits: the check state in the low two, then pushed and focused.
+#define BST_CHECKMASK 0x0003
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
 #define BM_SETSTATE (WM_USER + 3)
 #define BM_SETSTYLE (WM_USER + 4)
 #define EM_GETSEL (WM_USER + 0)
@@ -277,6 +281,13 @@ typedef struct tagBITMAP {
 #define HTCLIENT 1
 #define HTCAPTION 2
 #define HTSYSMENU 3
+#define HTBORDER 18
+
+// WM_MOUSEACTIVATE's answers.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 
 // ---------------------------------------------------------------------------
 // Styles.
@@ -487,6 +498,7 @@ typedef struct tagBITMAP {
 #define MB_ICONSTOP MB_ICONHAND
 #define MB_ICONINFORMATION MB_ICONASTERISK
 #define MB_ICONMASK 0x00F0
+#define MB_TYPEMASK 0x000F
 #define MB_APPLMODAL 0x0000
 #define MB_SYSTEMMODAL 0x1000
 #define MB_TASKMODAL 0x2000

@@ -7,15 +7,13 @@ namespace platform::user {
 
 namespace {
 
-struct ButtonState {
+struct ButtonState : ClassData {
     UINT check = 0;
     bool pushed = false;    // drawn pressed in
     bool tracking = false;  // the left button went down on it and is held
     bool focused = false;
     HFONT font = 0;
 };
-
-ControlStates<ButtonState> g_buttons;
 
 bool is_push(UINT kind) { return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON; }
 bool is_check(UINT kind) { return kind >= BS_CHECKBOX && kind <= BS_AUTO3STATE; }
@@ -162,11 +160,12 @@ UINT dialog_code_of(UINT kind) {
 }  // namespace
 
 LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    ButtonState& b = g_buttons.of(hwnd);
+    ButtonState* data = make_class_data<ButtonState>(hwnd);
+    if (!data) return DefWindowProc(hwnd, msg, wp, lp);
+    ButtonState& b = *data;
     UINT kind = control_kind(hwnd);
     bool enabled = IsWindowEnabled(hwnd) != 0;
     switch (msg) {
-    case WM_NCDESTROY: g_buttons.drop(hwnd); break;
     case WM_CREATE:
         // A group box frames the controls over it without hiding them.
         if (kind == BS_GROUPBOX) SetWindowLong(hwnd, GWL_EXSTYLE, GetWindowLong(hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
@@ -192,10 +191,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             redraw(hwnd);
         }
         return 0;
-    case BM_GETSTATE: return b.check | (b.pushed ? 0x0004 : 0) | (b.focused ? 0x0008 : 0);
+    case BM_GETSTATE: return b.check | (b.pushed ? BST_PUSHED : 0) | (b.focused ? BST_FOCUS : 0);
     case BM_SETSTATE: set_pushed(hwnd, b, wp != 0); return 0;
     case BM_SETSTYLE:
-        SetWindowLong(hwnd, GWL_STYLE, (GetWindowLong(hwnd, GWL_STYLE) & ~0x0FL) | (wp & 0x0F));
+        SetWindowLong(hwnd, GWL_STYLE, (GetWindowLong(hwnd, GWL_STYLE) & ~kControlKindMask) | (wp & kControlKindMask));
         if (LOWORD(lp)) redraw(hwnd);
         return 0;
     case kControlClick:

@@ -1,5 +1,6 @@
 // Window classes: the table RegisterClass fills, looked up by name with the
-// letter case ignored.
+// letter case ignored, and the atom table their names share with registered
+// messages.
 #include <strings.h>
 
 #include "user.h"
@@ -10,6 +11,9 @@ namespace {
 std::vector<std::shared_ptr<WindowClass>>& classes() { return state().classes; }
 
 bool valid_name(LPCSTR name) { return name && !IS_INTRESOURCE(name) && *name; }
+
+// Atoms of names live in 0xC000..0xFFFF, as on the original.
+constexpr size_t kFirstAtom = 0xC000;
 }  // namespace
 
 std::shared_ptr<WindowClass> find_class(const char* name) {
@@ -19,7 +23,14 @@ std::shared_ptr<WindowClass> find_class(const char* name) {
     return nullptr;
 }
 
-void clear_classes() { classes().clear(); }
+ATOM find_atom(const char* name, bool add) {
+    auto& atoms = state().atoms;
+    for (size_t i = 0; i < atoms.size(); ++i)
+        if (strcasecmp(atoms[i].c_str(), name) == 0) return static_cast<ATOM>(kFirstAtom + i);
+    if (!add || atoms.size() > 0xFFFF - kFirstAtom) return 0;
+    atoms.emplace_back(name);
+    return static_cast<ATOM>(kFirstAtom + atoms.size() - 1);
+}
 
 }  // namespace platform::user
 
@@ -29,6 +40,8 @@ ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
     if (!lpwc || !lpwc->lpfnWndProc || !valid_name(lpwc->lpszClassName)) return 0;
     if (lpwc->cbWndExtra < 0 || lpwc->cbWndExtra > 1024) return 0;
     if (find_class(lpwc->lpszClassName)) return 0;
+    ATOM atom = find_atom(lpwc->lpszClassName, true);
+    if (!atom) return 0;
     auto c = std::make_shared<WindowClass>();
     c->name = lpwc->lpszClassName;
     c->style = lpwc->style;
@@ -39,8 +52,7 @@ ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
     c->cursor = lpwc->hCursor;
     c->background = lpwc->hbrBackground;
     classes().push_back(c);
-    // Atoms of registered classes live in 0xC000..0xFFFF, as on the original.
-    return static_cast<ATOM>(0xC000 + classes().size() - 1);
+    return atom;
 }
 
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE) {

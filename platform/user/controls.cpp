@@ -9,7 +9,7 @@ namespace platform::user {
 
 namespace {
 
-void register_class(const char* name, WNDPROC proc, int extra, HBRUSH background, UINT style = 0) {
+bool register_class(const char* name, WNDPROC proc, int extra, HBRUSH background, UINT style = 0) {
     WNDCLASS wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
@@ -17,24 +17,23 @@ void register_class(const char* name, WNDPROC proc, int extra, HBRUSH background
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.hbrBackground = background;
     wc.lpszClassName = name;
-    RegisterClass(&wc);
+    return RegisterClass(&wc) != 0;
 }
 
 HBRUSH colour_brush(int sys_colour) { return static_cast<HBRUSH>(sys_colour + 1); }
 
 }  // namespace
 
-void register_system_classes() {
+bool register_system_classes() {
     constexpr int kDialogExtra = 30;  // DWL_MSGRESULT and the words after it
-    register_class(kDialogClass, DefDlgProc, kDialogExtra, colour_brush(COLOR_WINDOW), CS_SAVEBITS);
-    register_class("BUTTON", button_proc, 0, 0, CS_DBLCLKS);
-    register_class("EDIT", edit_proc, 0, 0, CS_DBLCLKS);
-    register_class("STATIC", static_proc, 0, 0);
-    register_class(kMenuClass, menu_popup_proc, 0, colour_brush(COLOR_MENU), CS_SAVEBITS);
-    register_class(kHelpClass, help_window_proc, 0, colour_brush(COLOR_WINDOW));
+    return register_class(kDialogClass, DefDlgProc, kDialogExtra, colour_brush(COLOR_WINDOW), CS_SAVEBITS) &&
+           register_class("BUTTON", button_proc, 0, 0, CS_DBLCLKS) &&
+           register_class("EDIT", edit_proc, 0, 0, CS_DBLCLKS) && register_class("STATIC", static_proc, 0, 0) &&
+           register_class(kMenuClass, menu_popup_proc, 0, colour_brush(COLOR_MENU), CS_SAVEBITS) &&
+           register_class(kHelpClass, help_window_proc, 0, colour_brush(COLOR_WINDOW));
 }
 
-UINT control_kind(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
+UINT control_kind(HWND hwnd) { return control_kind(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE))); }
 
 void notify_parent(HWND control, WORD code) {
     SendMessage(GetParent(control), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)),

@@ -1,13 +1,14 @@
-// The control classes' procedures and what they share: per-window state,
-// the dialog colours, and drawing in the dialog font.
+// The control classes' procedures and what they share: the dialog colours
+// and drawing in the dialog font. Each control keeps its state as its
+// window's class data (user.h).
 #pragma once
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 
 #include "core/geometry.h"
+#include "user/user.h"
 
 namespace platform::user {
 
@@ -17,18 +18,9 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK menu_popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK help_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-// The state each control keeps, keyed by its window, dropped at WM_NCDESTROY.
-template <class T>
-class ControlStates {
-public:
-    T& of(HWND hwnd) { return m_states[hwnd]; }
-    void drop(HWND hwnd) { m_states.erase(hwnd); }
-
-private:
-    std::map<HWND, T> m_states;
-};
-
 // The low four bits of a control's style: its kind (BS_..., SS_...).
+inline constexpr DWORD kControlKindMask = 0x0F;
+inline UINT control_kind(DWORD style) { return static_cast<UINT>(style & kControlKindMask); }
 UINT control_kind(HWND hwnd);
 
 // Sends WM_COMMAND with a control's notification to its parent.

@@ -2,20 +2,20 @@
 // dialog's side of the focus (saved across activation, the default button).
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <string>
+#include <utility>
 
 #include "core/faults.h"
 #include "gdi/text.h"
 #include "user/dialog.h"
-#include "user/menu.h"
+#include "user/user.h"
 #include "user/system.h"
 
 namespace platform::user {
 
 namespace {
 
-struct DialogState {
+struct DialogState : ClassData {
     DLGPROC proc = nullptr;
     HFONT font = 0;
     WORD def_id = IDOK;
@@ -24,18 +24,13 @@ struct DialogState {
     int result = 0;
 };
 
-std::map<HWND, DialogState>& dialogs() {
-    static std::map<HWND, DialogState> table;
-    return table;
-}
+DialogState* dialog_state(HWND hwnd) { return class_data<DialogState>(hwnd); }
 
-DialogState* dialog_state(HWND hwnd) {
-    auto it = dialogs().find(hwnd);
-    return it == dialogs().end() ? nullptr : &it->second;
+// A dialog's state, made at WM_NCCREATE with the procedure of the dialog
+// being created.
+void attach_dialog_state(HWND dlg) {
+    if (DialogState* d = make_class_data<DialogState>(dlg)) d->proc = std::exchange(state().creating_dialog_proc, nullptr);
 }
-
-// The procedure of the dialog being created: DefDlgProc attaches it at WM_NCCREATE.
-DLGPROC g_creating_proc = nullptr;
 
 bool is_push_button(HWND hwnd) {
     return (dialog_code(hwnd) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
@@ -103,10 +98,6 @@ LRESULT default_dialog_processing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (!cancel || IsWindowEnabled(cancel)) SendMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel, BN_CLICKED));
         return 0;
     }
-    case WM_NCDESTROY:
-        forget_system_menu(dlg);
-        dialogs().erase(dlg);
-        break;
     }
     return DefWindowProc(dlg, msg, wp, lp);
 }
@@ -124,13 +115,16 @@ HWND create_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC
         ClientToScreen(owner, &origin);
         r = r.offset(origin.x, origin.y);
     }
-    g_creating_proc = proc;
+    state().creating_dialog_proc = proc;
     DWORD exstyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
     HWND dlg = CreateWindowEx(exstyle, kDialogClass, t.caption, t.style & ~WS_VISIBLE, r.left, r.top, r.width(),
                               r.height(), owner, 0, hinst, nullptr);
-    g_creating_proc = nullptr;
+    state().creating_dialog_proc = nullptr;
     if (!dlg) return 0;
-    if (!is_dialog(dlg)) dialogs()[dlg].proc = proc;
+    if (!is_dialog(dlg)) {  // a class of the program's own, not calling DefDlgProc
+        state().creating_dialog_proc = proc;
+        attach_dialog_state(dlg);
+    }
 
     place_client(dlg, r);
 
@@ -293,10 +287,7 @@ void WINAPI EndDialog(HWND hwndDlg, int nResult) {
 
 LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(hwndDlg)) return 0;
-    if (uMsg == WM_NCCREATE && !is_dialog(hwndDlg)) {
-        platform::user::dialogs()[hwndDlg].proc = platform::user::g_creating_proc;
-        platform::user::g_creating_proc = nullptr;
-    }
+    if (uMsg == WM_NCCREATE && !is_dialog(hwndDlg)) platform::user::attach_dialog_state(hwndDlg);
     platform::user::DialogState* d = platform::user::dialog_state(hwndDlg);
     if (d && d->proc) {
         SetWindowLong(hwndDlg, DWL_MSGRESULT, 0);

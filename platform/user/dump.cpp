@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "user.h"
+#include "user/controls.h"
 
 namespace platform::user {
 
@@ -48,7 +48,7 @@ void dump(const Window* w, int depth, std::string& out) {
     if (button) {
         std::snprintf(line, sizeof line, " checked=%d default=%d",
                       static_cast<int>(SendMessage(hwnd, BM_GETCHECK, 0, 0)),
-                      (w->style & 0x0F) == BS_DEFPUSHBUTTON ? 1 : 0);
+                      control_kind(w->style) == BS_DEFPUSHBUTTON ? 1 : 0);
         out += line;
     }
     out += '\n';

@@ -16,7 +16,7 @@ constexpr int kMargin = 1;  // between the client edge and the text
 
 // The text is edited in place in a buffer that never moves and is wiped when
 // the edit goes, so that no copy of a typed password outlives its control.
-struct EditState {
+struct EditState : ClassData {
     EditState() { text.reserve(kMaxLimit); }
     ~EditState() { explicit_bzero(text.data(), text.capacity()); }
     EditState(const EditState&) = delete;
@@ -33,8 +33,6 @@ struct EditState {
     int sel_min() const { return std::min(anchor, caret); }
     int sel_max() const { return std::max(anchor, caret); }
 };
-
-ControlStates<EditState> g_edits;
 
 bool is_password(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD) != 0; }
 
@@ -184,10 +182,11 @@ LRESULT get_text(const EditState& e, WPARAM size, LPARAM lp) {
 }  // namespace
 
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    EditState& e = g_edits.of(hwnd);
+    EditState* data = make_class_data<EditState>(hwnd);
+    if (!data) return DefWindowProc(hwnd, msg, wp, lp);
+    EditState& e = *data;
     bool enabled = IsWindowEnabled(hwnd) != 0;
     switch (msg) {
-    case WM_NCDESTROY: g_edits.drop(hwnd); break;
     case WM_CREATE: {
         auto* cs = static_cast<const CREATESTRUCT*>(far_pointer(lp));
         e.text = cs && cs->lpszName ? cs->lpszName : "";

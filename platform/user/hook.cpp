@@ -3,13 +3,8 @@
 #include "user.h"
 
 namespace {
-std::vector<HOOKPROC>& chain() {  // the newest last
-    static std::vector<HOOKPROC> hooks;
-    return hooks;
-}
+std::vector<HOOKPROC>& chain() { return platform::user::state().hooks; }
 }  // namespace
-
-void platform::user::reset_hooks() { chain().clear(); }
 
 HOOKPROC WINAPI SetWindowsHook(int idHook, HOOKPROC hkprc) {
     if (idHook != WH_MSGFILTER || !hkprc) return nullptr;

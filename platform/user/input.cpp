@@ -15,21 +15,6 @@ using backend::Event;
 constexpr DWORD kDoubleClickTime = 500;
 constexpr int kKeyboardMoveStep = 8;
 
-struct Drag {
-    HWND hwnd = 0;
-    Point offset;  // from the window's corner to the pointer
-};
-Drag g_drag;
-
-struct KeyboardMove {
-    HWND hwnd = 0;
-    Rect original;
-};
-KeyboardMove g_keyboard_move;
-
-BYTE g_key_chars[256];  // the character each key's last press typed
-std::deque<Event> g_synthetic;  // mouse moves made by SetCursorPos
-
 bool down(int vk) { return (state().keys[vk] & 0x80) != 0; }
 
 WPARAM mouse_flags() {
@@ -85,10 +70,8 @@ Target mouse_target(Point p) {
     return {};
 }
 
-HWND g_cursor_window = 0;  // the window that last set the cursor
-
 void set_cursor_for(const Target& t, UINT mouse_message) {
-    g_cursor_window = t.window->hwnd();
+    state().cursor_window = t.window->hwnd();
     send(t.window, WM_SETCURSOR, t.window->hwnd(), MAKELPARAM(static_cast<WORD>(t.hit), mouse_message));
 }
 
@@ -104,8 +87,8 @@ void post_mouse(const Target& t, UINT client_message, UINT nc_message, Point p) 
 void mouse_move(Point p) {
     State& s = state();
     s.cursor_pos = p;
-    if (Window* w = find_window(g_drag.hwnd)) {
-        SetWindowPos(w->hwnd(), 0, p.x - g_drag.offset.x, p.y - g_drag.offset.y, 0, 0,
+    if (Window* w = find_window(s.drag.hwnd)) {
+        SetWindowPos(w->hwnd(), 0, p.x - s.drag.offset.x, p.y - s.drag.offset.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
@@ -154,8 +137,8 @@ void button_down(backend::Button b, Point p) {
 
 void button_up(backend::Button b, Point p) {
     state().keys[button_vk(b)] &= ~0x80;
-    if (g_drag.hwnd && b == backend::Button::left) {
-        g_drag = {};
+    if (state().drag.hwnd && b == backend::Button::left) {
+        state().drag = {};
         return;
     }
     Target t = mouse_target(p);
@@ -173,9 +156,10 @@ LPARAM key_lparam(BYTE ch, bool previous, bool up) {
 }
 
 bool keyboard_move_key(BYTE vk) {
-    Window* w = find_window(g_keyboard_move.hwnd);
+    auto& move = state().keyboard_move;
+    Window* w = find_window(move.hwnd);
     if (!w) {
-        g_keyboard_move = {};
+        move = {};
         return false;
     }
     int dx = 0, dy = 0;
@@ -184,11 +168,11 @@ bool keyboard_move_key(BYTE vk) {
     case VK_RIGHT: dx = kKeyboardMoveStep; break;
     case VK_UP: dy = -kKeyboardMoveStep; break;
     case VK_DOWN: dy = kKeyboardMoveStep; break;
-    case VK_RETURN: g_keyboard_move = {}; return true;
+    case VK_RETURN: move = {}; return true;
     case VK_ESCAPE:
-        SetWindowPos(w->hwnd(), 0, g_keyboard_move.original.left, g_keyboard_move.original.top, 0, 0,
+        SetWindowPos(w->hwnd(), 0, move.original.left, move.original.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        g_keyboard_move = {};
+        move = {};
         return true;
     default: return true;  // every other key is swallowed while moving
     }
@@ -206,9 +190,9 @@ void key(BYTE vk, BYTE ch, bool repeat, bool up) {
     } else {
         if (!repeat) s.keys[vk] ^= 0x01;  // the toggle state
         s.keys[vk] |= 0x80;
-        g_key_chars[vk] = ch;
+        state().key_chars[vk] = ch;
     }
-    if (!up && g_keyboard_move.hwnd && keyboard_move_key(vk)) return;
+    if (!up && s.keyboard_move.hwnd && keyboard_move_key(vk)) return;
     if (!up && vk == VK_ESCAPE && down(VK_CONTROL) && !down(VK_MENU)) {
         if (s.active) PostMessage(s.active, WM_SYSCOMMAND, SC_TASKLIST, 0);
         return;
@@ -219,7 +203,7 @@ void key(BYTE vk, BYTE ch, bool repeat, bool up) {
     if (!target || !is_enabled(target) || !is_enabled(top_level_of(target))) return;
     bool alt = up ? alt_before : down(VK_MENU);
     bool sys = alt || vk == VK_F10 || no_focus;
-    LPARAM lp = key_lparam(up ? g_key_chars[vk] : ch, up || repeat, up);
+    LPARAM lp = key_lparam(up ? state().key_chars[vk] : ch, up || repeat, up);
     if (alt) lp |= 1L << 29;
     UINT message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
     post_input(target->hwnd(), message, vk, lp);
@@ -237,13 +221,14 @@ void cursor_moved_by_program() {
     Event e;
     e.type = Event::Type::mouse_move;
     e.pos = state().cursor_pos;
-    g_synthetic.push_back(e);
+    state().synthetic.push_back(e);
 }
 
 bool handle_synthetic_input() {
-    if (g_synthetic.empty()) return false;
-    Event e = g_synthetic.front();
-    g_synthetic.pop_front();
+    auto& synthetic = state().synthetic;
+    if (synthetic.empty()) return false;
+    Event e = synthetic.front();
+    synthetic.pop_front();
     handle_event(e);
     return true;
 }
@@ -252,22 +237,15 @@ bool handle_synthetic_input() {
 // one that the pointer enters does: the saver hides it before any movement.
 void refresh_cursor() {
     State& s = state();
-    if (g_drag.hwnd || s.capture) return;
+    if (s.drag.hwnd || s.capture) return;
     Target t = mouse_target(s.cursor_pos);
-    if (t.window && t.window->hwnd() != g_cursor_window) set_cursor_for(t, WM_MOUSEMOVE);
+    if (t.window && t.window->hwnd() != state().cursor_window) set_cursor_for(t, WM_MOUSEMOVE);
 }
 
-void reset_input() {
-    g_cursor_window = 0;
-    g_drag = {};
-    g_keyboard_move = {};
-    g_synthetic.clear();
-}
-
-void start_keyboard_move(Window* w) { g_keyboard_move = {w->hwnd(), w->rect}; }
+void start_keyboard_move(Window* w) { state().keyboard_move = {w->hwnd(), w->rect}; }
 
 void track_caption_drag(Window* w, Point press) {
-    g_drag = {w->hwnd(), {press.x - w->rect.left, press.y - w->rect.top}};
+    state().drag = {w->hwnd(), {press.x - w->rect.left, press.y - w->rect.top}};
 }
 
 void handle_event(const Event& e) {

@@ -1,7 +1,6 @@
 // The system menu: each window's own copy (made on first use), greying its
 // items, and the popup that tracks a choice in a modal loop of its own.
 #include <cctype>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "core/handles.h"
 #include "user/controls.h"
 #include "user/dialog.h"
-#include "user/menu.h"
 #include "user/system.h"
 
 namespace platform::user {
@@ -35,25 +33,11 @@ std::vector<MenuItem> default_items() {
             {SC_TASKLIST, "S&witch To...", "Ctrl+Esc"}};
 }
 
-std::map<HWND, HMENU>& copies() {
-    static std::map<HWND, HMENU> table;
-    return table;
-}
-
 Menu* menu_of(HMENU hmenu) { return handles().get<Menu>(hmenu); }
 
 Menu* copy_of(HWND hwnd) {
-    auto it = copies().find(hwnd);
-    return it == copies().end() ? nullptr : menu_of(it->second);
-}
-
-// Windows that went away without their dialog telling us.
-void drop_dead_copies() {
-    std::erase_if(copies(), [](const auto& entry) {
-        if (IsWindow(entry.first)) return false;
-        handles().remove(entry.second);
-        return true;
-    });
+    Window* w = find_window(hwnd);
+    return w ? menu_of(w->system_menu) : nullptr;
 }
 
 // The popup while it is up: its items, where they lie, and the highlight.
@@ -66,10 +50,10 @@ struct Tracking {
     UINT chosen = 0;
 };
 
-std::map<HWND, Tracking*>& trackings() {
-    static std::map<HWND, Tracking*> table;
-    return table;
-}
+// The popup window's class data: the tracking it shows.
+struct Popup : ClassData {
+    Tracking* tracking = nullptr;
+};
 
 constexpr int kTextMargin = 16;  // room for a check mark, as menus leave
 constexpr int kAccelGap = 16;
@@ -205,20 +189,13 @@ bool menu_message(HWND popup, Tracking& t, const MSG& msg) {
 }  // namespace
 
 LRESULT CALLBACK menu_popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto it = trackings().find(hwnd);
-    if (msg == WM_PAINT && it != trackings().end()) {
-        paint_menu(hwnd, *it->second);
+    Popup* popup = class_data<Popup>(hwnd);
+    if (msg == WM_PAINT && popup && popup->tracking) {
+        paint_menu(hwnd, *popup->tracking);
         return 0;
     }
-    if (msg == WM_MOUSEACTIVATE) return 3;  // MA_NOACTIVATE: the menu never takes the activation
+    if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;  // the menu never takes the activation
     return DefWindowProc(hwnd, msg, wp, lp);
-}
-
-void forget_system_menu(HWND hwnd) {
-    auto it = copies().find(hwnd);
-    if (it == copies().end()) return;
-    handles().remove(it->second);
-    copies().erase(it);
 }
 
 BOOL system_menu_allows(HWND hwnd, UINT command) {
@@ -243,8 +220,12 @@ void track_system_menu(HWND hwnd, bool by_keyboard) {
     int y = std::clamp<int>(at.y, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - size.height));
     HWND popup = CreateWindowEx(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP, x, y, size.width, size.height, hwnd, 0, 0,
                                 nullptr);
-    if (!popup) return;
-    trackings()[popup] = &t;
+    Popup* data = make_class_data<Popup>(popup);
+    if (!data) {
+        DestroyWindow(popup);
+        return;
+    }
+    data->tracking = &t;
     if (by_keyboard) step_highlight(popup, t, +1);
     ShowWindow(popup, SW_SHOWNA);
     SetCapture(popup);
@@ -254,7 +235,6 @@ void track_system_menu(HWND hwnd, bool by_keyboard) {
         [&](MSG& msg) { return menu_message(popup, t, msg); });
 
     if (GetCapture() == popup) ReleaseCapture();
-    trackings().erase(popup);
     if (IsWindow(popup)) DestroyWindow(popup);
     if (t.chosen && IsWindow(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(t.chosen), 0);
 }
@@ -264,19 +244,18 @@ void track_system_menu(HWND hwnd, bool by_keyboard) {
 using namespace platform::user;
 
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL fRevert) {
-    if (!IsWindow(hwnd)) return 0;
-    platform::user::drop_dead_copies();
+    Window* w = find_window(hwnd);
+    if (!w) return 0;
     if (fRevert) {
-        forget_system_menu(hwnd);
+        if (w->system_menu) platform::handles().remove(w->system_menu);
+        w->system_menu = 0;
         return 0;
     }
-    auto it = platform::user::copies().find(hwnd);
-    if (it != platform::user::copies().end()) return it->second;
+    if (w->system_menu) return w->system_menu;
     auto menu = std::make_unique<platform::user::Menu>();
     menu->items = platform::user::default_items();
-    HMENU hmenu = platform::handles().add(std::move(menu));
-    if (hmenu) platform::user::copies()[hwnd] = hmenu;
-    return hmenu;
+    w->system_menu = platform::handles().add(std::move(menu));
+    return w->system_menu;
 }
 
 BOOL WINAPI EnableMenuItem(HMENU hmenu, UINT idEnableItem, UINT uEnable) {

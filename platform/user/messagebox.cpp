@@ -50,7 +50,7 @@ bool build(HWND dlg, const MessageBoxRequest& req) {
     int text_room = std::max(1, screen_w * 3 / 4 - text_left - kMargin);
     Size text = measure_text(req.text, kTextFormat, text_room);
 
-    bool cancel = (req.style & 0x0F) == MB_OKCANCEL;
+    bool cancel = (req.style & MB_TYPEMASK) == MB_OKCANCEL;
     Rect button = dialog_units_to_pixels({0, 0, 40, 14});
     int buttons_w = button.width() * (cancel ? 2 : 1) + (cancel ? kButtonGap : 0);
     int body_h = std::max(icon_size.height, text.height);

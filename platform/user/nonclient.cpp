@@ -7,7 +7,6 @@
 namespace platform::user {
 
 namespace {
-constexpr int kHitBorder = 18;  // HTBORDER: the frame outside the caption
 
 struct Frame {
     int edge = 0;     // thickness of each side
@@ -81,7 +80,7 @@ int hit_test(const Window* w, Point p) {
     Rect caption = caption_rect(w, f).offset(r.left, r.top);
     if (f.caption && caption.contains(p))
         return (w->style & WS_SYSMENU) && sysmenu_rect(caption).contains(p) ? HTSYSMENU : HTCAPTION;
-    return kHitBorder;
+    return HTBORDER;  // the frame outside the caption
 }
 
 void paint_nonclient(Window* w) { send(w, WM_NCPAINT, 1, 0); }

@@ -2,8 +2,6 @@
 // PeekMessage take posted messages, then input, then WM_QUIT, then WM_PAINT,
 // and WM_TIMER last. With nothing to return, GetMessage shows the screen and
 // waits in the backend until the next event or timer deadline.
-#include <strings.h>
-
 #include "backend/backend.h"
 #include "core/faults.h"
 #include "gdi/framebuffer.h"
@@ -109,13 +107,6 @@ void drop_messages_for(HWND hwnd) {
     std::erase_if(state().input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
-void reset_queue() {
-    State& s = state();
-    s.posted.clear();
-    s.input.clear();
-    s.quit.reset();
-}
-
 }  // namespace platform::user
 
 using namespace platform;
@@ -174,14 +165,9 @@ LRESULT WINAPI CallWindowProc(WNDPROC wndprcPrev, HWND hwnd, UINT uMsg, WPARAM w
 }
 
 UINT WINAPI RegisterWindowMessage(LPCSTR lpsz) {
-    static std::vector<std::string> names;
     if (platform::fault_injected("RegisterWindowMessage")) return 0;
     if (!lpsz || !*lpsz) return 0;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (strcasecmp(names[i].c_str(), lpsz) == 0) return static_cast<UINT>(0xC000 + i);
-    if (names.size() >= 0x4000) return 0;
-    names.emplace_back(lpsz);
-    return static_cast<UINT>(0xC000 + names.size() - 1);
+    return find_atom(lpsz, true);
 }
 
 DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(now()); }

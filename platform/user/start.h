@@ -11,10 +11,10 @@ class Backend;
 namespace platform::user {
 
 // Starts USER afresh: the screen at the backend's size, the desktop, no
-// windows or classes, then the system classes. Every earlier window is gone.
-void start(backend::Backend& backend);
-// The same without the system classes (the dialog manager's).
-void start_window_manager(backend::Backend& backend);
+// windows, classes, timers, hooks or atoms, then the system classes. Every
+// earlier window is gone. False when the system classes could not be
+// registered (USER is then unusable).
+bool start(backend::Backend& backend);
 
 // One line per window; the format is described in dump.cpp.
 std::string dump_window_tree();

@@ -10,12 +10,10 @@ namespace platform::user {
 
 namespace {
 
-struct StaticState {
+struct StaticState : ClassData {
     HICON icon = 0;
     HFONT font = 0;
 };
-
-ControlStates<StaticState> g_statics;
 
 // An icon control takes the size of its icon, whatever its template said.
 void fit_icon(HWND hwnd) {
@@ -45,7 +43,7 @@ HICON set_icon(HWND hwnd, StaticState& s, HICON icon) {
 
 UINT text_format(DWORD style) {
     UINT format = DT_WORDBREAK | DT_EXPANDTABS;
-    switch (style & 0x0F) {
+    switch (control_kind(style)) {
     case SS_CENTER: format |= DT_CENTER; break;
     case SS_RIGHT: format |= DT_RIGHT; break;
     }
@@ -60,7 +58,7 @@ void paint(HWND hwnd, const StaticState& s) {
     GetClientRect(hwnd, &rc);
     fill(hdc, from_rect(rc), COLOR_WINDOW);
     DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-    if ((style & 0x0F) == SS_ICON) {
+    if (control_kind(style) == SS_ICON) {
         if (s.icon) DrawIcon(hdc, 0, 0, s.icon);
     } else {
         std::string text = window_text(hwnd);
@@ -73,9 +71,10 @@ void paint(HWND hwnd, const StaticState& s) {
 }  // namespace
 
 LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    StaticState& s = g_statics.of(hwnd);
+    StaticState* data = make_class_data<StaticState>(hwnd);
+    if (!data) return DefWindowProc(hwnd, msg, wp, lp);
+    StaticState& s = *data;
     switch (msg) {
-    case WM_NCDESTROY: g_statics.drop(hwnd); break;
     case WM_CREATE:
         if (control_kind(hwnd) == SS_ICON) {
             auto* cs = static_cast<const CREATESTRUCT*>(far_pointer(lp));

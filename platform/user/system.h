@@ -7,8 +7,9 @@
 namespace platform::user {
 
 // Registers the system window classes: the dialog class and the BUTTON,
-// EDIT and STATIC controls. Called once when USER starts.
-void register_system_classes();
+// EDIT and STATIC controls. Called once when USER starts; false when one
+// of them could not be registered.
+bool register_system_classes();
 
 // The system menu of hwnd (Move, Close, Switch To...): opened by a click on
 // the caption's menu box or by Alt+Space; runs its own modal loop and sends

@@ -8,18 +8,7 @@
 namespace platform::user {
 
 namespace {
-struct Timer {
-    HWND hwnd;
-    UINT id;
-    uint64_t interval;
-    TIMERPROC proc;
-    uint64_t deadline;
-};
-
-std::vector<Timer>& timers() {
-    static std::vector<Timer> list;
-    return list;
-}
+std::vector<Timer>& timers() { return state().timers; }
 
 Timer* find_timer(HWND hwnd, UINT id) {
     for (Timer& t : timers())
@@ -72,8 +61,6 @@ void kill_timers_of(HWND hwnd) {
     std::erase_if(timers(), [hwnd](const Timer& t) { return t.hwnd == hwnd; });
 }
 
-void reset_timers() { timers().clear(); }
-
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -82,10 +69,10 @@ UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
     if (hwnd && !find_window(hwnd)) return 0;
     if (!hwnd) {
         // A timer without a window gets an id of its own.
-        static UINT next_id = 0;
-        do next_id = next_id == 0xFFFF ? 1 : next_id + 1;
-        while (find_timer(0, next_id));
-        idTimer = next_id;
+        UINT& last = state().last_windowless_timer;
+        do last = last == 0xFFFF ? 1 : last + 1;
+        while (find_timer(0, last));
+        idTimer = last;
     }
     uint64_t interval = uTimeout ? uTimeout : 1;  // 0 would spin without time passing
     if (Timer* t = find_timer(hwnd, idTimer)) {

@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "backend/backend.h"
 #include "core/geometry.h"
 #include "core/handles.h"
-
-namespace platform::backend {
-class Backend;
-struct Event;
-}  // namespace platform::backend
 
 namespace platform::user {
 
@@ -29,6 +25,13 @@ struct WindowClass {
     HICON icon = 0;
     HCURSOR cursor = 0;
     HBRUSH background = 0;
+};
+
+// What a window's class keeps for it (a control's state, a dialog's): held
+// in the window's own record, as Windows keeps it in the extra bytes, and
+// gone with the window.
+struct ClassData {
+    virtual ~ClassData() = default;
 };
 
 class Window : public HandleObject {
@@ -53,11 +56,25 @@ public:
     bool erase_pending = false;
     bool nc_active = false;           // the caption is drawn active
     bool destroying = false;
+    std::unique_ptr<ClassData> class_data;
+    HMENU system_menu = 0;            // its own copy of the system menu, once asked for
 };
 
-// Everything USER holds for the process. start() makes a fresh one.
+struct Timer {
+    HWND hwnd;
+    UINT id;
+    uint64_t interval;
+    TIMERPROC proc;
+    uint64_t deadline;
+};
+
+// Everything USER holds for the process, in one place: start() makes a fresh
+// one, and nothing of an earlier start survives it.
 struct State {
     std::vector<std::shared_ptr<WindowClass>> classes;
+    // Class names and registered message names share one atom table, as on
+    // Windows: both are numbered from 0xC000 by their place in it.
+    std::vector<std::string> atoms;
     Window* desktop = nullptr;
     HWND active = 0;
     HWND focus = 0;
@@ -80,8 +97,38 @@ struct State {
         Point pos;
     } last_click;
     std::vector<std::pair<HDC, HWND>> dcs;  // GetDC / BeginPaint handles not yet released
+
+    std::vector<Timer> timers;  // the order of service: the one served last goes to the back
+    UINT last_windowless_timer = 0;
+    std::vector<HOOKPROC> hooks;  // the message-filter chain, the newest last
+    std::vector<WNDPROC> proc_tokens;  // GWL_WNDPROC's stand-ins for procedure pointers
+    DLGPROC creating_dialog_proc = nullptr;  // DefDlgProc attaches it at WM_NCCREATE
+
+    // Input in progress.
+    struct Drag {
+        HWND hwnd = 0;
+        Point offset;  // from the window's corner to the pointer
+    } drag;
+    struct KeyboardMove {
+        HWND hwnd = 0;
+        Rect original;
+    } keyboard_move;
+    BYTE key_chars[256] = {};  // the character each key's last press typed
+    std::deque<backend::Event> synthetic;  // mouse moves made by SetCursorPos
+    HWND cursor_window = 0;  // the window that last set the cursor
 };
 State& state();
+
+// A window's class data of type T: class_data gives what is there (nullptr
+// for none, or one of another type), make_class_data makes it on first use.
+template <class T>
+T* class_data(HWND hwnd);
+template <class T>
+T* make_class_data(HWND hwnd);
+
+// The atom of `name` (letter case ignored), added when `add`; 0 when it is
+// not there or the table is full.
+ATOM find_atom(const char* name, bool add);
 
 // Looking up and walking windows.
 Window* find_window(HWND hwnd);
@@ -91,8 +138,10 @@ bool is_enabled(const Window* w);
 Window* top_level_of(Window* w);
 std::vector<Window*> top_levels();  // z-order, the top first
 std::vector<Window*> all_windows();  // every window below the desktop, parents before children, in z-order
-void destroy_all_windows();
-Window* window_at(Point screen_pt);  // where the mouse input goes  // drops every window without messages (a new start)
+void destroy_all_windows();  // drops every window without messages (a new start)
+// The window the mouse is over: the top-level window under the point (even a
+// disabled one), then its deepest visible, enabled, opaque child there.
+Window* window_at(Point screen_pt);
 
 // Geometry: the frame and caption around the client area.
 Rect window_rect_screen(const Window* w);
@@ -127,13 +176,11 @@ void refresh_cursor();  // after the window tree changed under the pointer
 
 // The class table.
 std::shared_ptr<WindowClass> find_class(const char* name);
-void clear_classes();
 
 // Messages.
 LRESULT send(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 void drop_messages_for(HWND hwnd);
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-void reset_queue();
 
 // Timers.
 // The earliest deadline of the timers a GetMessage with this filter takes,
@@ -143,7 +190,6 @@ std::optional<uint64_t> next_timer_deadline(HWND filter, UINT first, UINT last);
 bool take_timer(MSG& msg, HWND filter, UINT first, UINT last, bool remove);
 TIMERPROC timer_proc(HWND hwnd, UINT id);
 void kill_timers_of(HWND hwnd);
-void reset_timers();
 uint64_t now();
 
 // Activation and focus.
@@ -158,7 +204,6 @@ void activate_neighbour(bool next);
 void handle_event(const backend::Event& e);
 void cursor_moved_by_program();  // queues the mouse move SetCursorPos makes
 bool handle_synthetic_input();  // handles one such move; false when none waits
-void reset_input();
 void start_keyboard_move(Window* w);  // SC_MOVE: arrows move the window, Enter ends, Escape undoes
 void track_caption_drag(Window* w, Point press);
 
@@ -166,12 +211,27 @@ void track_caption_drag(Window* w, Point press);
 void default_set_cursor(Window* w, WORD hit);
 HCURSOR arrow_cursor();
 
-// Hooks.
-void reset_hooks();
-
 // Non-client areas.
 int hit_test(const Window* w, Point screen_pt);
 bool has_frame(const Window* w);
 void draw_nonclient(Window* w);  // DefWindowProc(WM_NCPAINT)
+
+}  // namespace platform::user
+
+namespace platform::user {
+
+template <class T>
+T* class_data(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    return w ? dynamic_cast<T*>(w->class_data.get()) : nullptr;
+}
+
+template <class T>
+T* make_class_data(HWND hwnd) {
+    Window* w = find_window(hwnd);
+    if (!w) return nullptr;
+    if (!w->class_data) w->class_data = std::make_unique<T>();
+    return dynamic_cast<T*>(w->class_data.get());
+}
 
 }  // namespace platform::user

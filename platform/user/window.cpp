@@ -8,6 +8,7 @@
 #include "gdi/framebuffer.h"
 #include "user.h"
 #include "user/start.h"
+#include "user/system.h"
 
 namespace platform::user {
 
@@ -139,18 +140,26 @@ void send_size_and_move(Window* w) {
     if (IsWindow(w->hwnd())) SendMessage(w->hwnd(), WM_SIZE, 0, MAKELPARAM(c.width(), c.height()));
 }
 
+// Removes the window's handle and what only it held: its class data goes
+// with the object, its copy of the system menu and its DCs here.
+void discard(Window* w) {
+    HWND hwnd = w->hwnd();
+    release_window_dcs(hwnd);
+    if (w->system_menu) handles().remove(w->system_menu);
+    handles().remove(hwnd);
+}
+
 // Frees the object behind the handle. Everything pointing at it is gone.
 void free_window(Window* w) {
     HWND hwnd = w->hwnd();
     kill_timers_of(hwnd);
     drop_messages_for(hwnd);
-    release_window_dcs(hwnd);
     State& s = state();
     if (s.capture == hwnd) s.capture = 0;
     if (s.last_active == hwnd) s.last_active = 0;
     if (s.last_click.hwnd == hwnd) s.last_click = {};
     unlink(w);
-    handles().remove(hwnd);
+    discard(w);
 }
 
 void destroy_tree(Window* w) {
@@ -192,13 +201,8 @@ void screen_resized(Size size) {
     state().desktop->update = Region(screen().bounds());
 }
 
-void start_window_manager(backend::Backend& b) {
+bool start(backend::Backend& b) {
     destroy_all_windows();
-    clear_classes();
-    reset_queue();
-    reset_timers();
-    reset_input();
-    reset_hooks();
     state() = State{};
     init_screen(b.screen_size());
     State& s = state();
@@ -216,14 +220,13 @@ void start_window_manager(backend::Backend& b) {
     // Painted when the program next looks at its queue: by then a saver
     // window covers it, and the screen never shows the desktop's colour.
     s.desktop->update = Region(screen().bounds());
+    return register_system_classes();
 }
 
 void destroy_all_windows() {
     State& s = state();
     if (!s.desktop) return;
-    auto all = all_windows();
-    for (Window* w : all) release_window_dcs(w->hwnd());
-    for (Window* w : all) handles().remove(w->hwnd());
+    for (Window* w : all_windows()) discard(w);
     handles().remove(s.desktop->hwnd());
     s.desktop = nullptr;
 }
@@ -467,9 +470,6 @@ void WINAPI ScreenToClient(HWND hwnd, LPPOINT lppt) {
 }
 
 namespace platform::user {
-// The window the mouse is over: the top-level window under the point (even a
-// disabled one, whose input is then dropped), then its deepest visible,
-// enabled child there.
 Window* window_at(Point p) {
     for (Window* t : top_levels()) {
         if (!(t->style & WS_VISIBLE) || !t->rect.contains(p)) continue;
@@ -555,10 +555,7 @@ HWND WINAPI GetDesktopWindow(void) { return handle_of(state().desktop); }
 namespace {
 // A procedure pointer does not fit in a LONG on this machine: GWL_WNDPROC
 // hands out a token per procedure instead, which SetWindowLong takes back.
-std::vector<WNDPROC>& proc_tokens() {
-    static std::vector<WNDPROC> procs;
-    return procs;
-}
+std::vector<WNDPROC>& proc_tokens() { return state().proc_tokens; }
 constexpr LONG kProcTokenBase = 0x7E000000;
 
 LONG token_of(WNDPROC proc) {

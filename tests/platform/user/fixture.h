@@ -71,7 +71,7 @@ protected:
             return std::nullopt;
         };
         platform::backend::set_current(std::move(backend));
-        platform::user::start(platform::backend::current());
+        ASSERT_TRUE(platform::user::start(platform::backend::current()));
         messages.clear();
         answer = nullptr;
         for (auto [name, style] : {std::pair{kLogClass, 0}, std::pair{kLogDblClass, CS_DBLCLKS}}) {

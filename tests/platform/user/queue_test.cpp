@@ -229,6 +229,47 @@ TEST_F(Queue, RegisteredMessagesIgnoreLetterCase) {
     EXPECT_EQ(RegisterWindowMessage(nullptr), 0);
 }
 
+// Class names and message names are atoms of one table, as on Windows: a
+// registered message never takes a number a class already has.
+TEST_F(Queue, RegisteredMessagesAndClassesShareOneAtomTable) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LogProc;
+    wc.lpszClassName = "Shared.Name";
+    ATOM cls = RegisterClass(&wc);
+    ASSERT_GE(cls, 0xC000);
+    std::vector<UINT> messages;
+    for (char c = 'a'; c <= 'p'; ++c) messages.push_back(RegisterWindowMessage((std::string("Message.") + c).c_str()));
+    wc.lpszClassName = "Later.Class";
+    ATOM later = RegisterClass(&wc);
+    EXPECT_NE(later, 0);
+    for (UINT message : messages) {
+        EXPECT_GE(message, 0xC000);
+        EXPECT_NE(message, cls);
+        EXPECT_NE(message, later);
+    }
+    EXPECT_EQ(RegisterWindowMessage("SHARED.NAME"), cls) << "one name, one atom";
+}
+
+// A new start of USER keeps nothing of the last: no hooks, timers, atoms or
+// classes of the program.
+TEST_F(Queue, AStartForgetsHooksTimersAndAtoms) {
+    static int calls;
+    calls = 0;
+    auto hook = [](int, WPARAM, LPMSG) -> LRESULT { return ++calls; };
+    SetWindowsHook(WH_MSGFILTER, hook);
+    UINT before = RegisterWindowMessage("Tolvane.Restart");
+    SetTimer(0, 0, 10, [](HWND, UINT, UINT, DWORD) { ++calls; });
+    ASSERT_TRUE(platform::user::start(platform::backend::current()));
+    MSG msg{};
+    EXPECT_FALSE(CallMsgFilter(&msg, MSGF_DIALOGBOX));
+    EXPECT_EQ(UnhookWindowsHook(WH_MSGFILTER, hook), FALSE);
+    script("wait 50");
+    run();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(window(WS_POPUP, 0, 0, 5, 5), 0) << "the logging class is gone";
+    EXPECT_LT(RegisterWindowMessage("Tolvane.Other"), before) << "the atom table starts again";
+}
+
 TEST_F(Queue, GetMessageWaitsForTheNextDeadlineWithoutSpinning) {
     HWND w = window(WS_POPUP, 0, 0, 10, 10);
     SetTimer(w, 1, 250, nullptr);
