@@ -75,7 +75,7 @@ BOOL AppInit(HINSTANCE hInst, HINSTANCE hPrev, int cmdShow, LPSTR lpszCmdLine)
     (void)cmdShow;
     (void)lpszCmdLine;
 
-    // One saver at a time, whatever mode the other copy runs in.
+    // One saver at a time.
     if (hPrev)
         return FALSE;
 

@@ -1,16 +1,21 @@
 // The password is never kept in clear: setting it through the settings dialog
 // leaves it neither in the profile file, nor in what the program prints, nor
 // anywhere in the memory of the process once the password dialog has closed.
+// A saver, which is typed the password, cannot be read by the user's other
+// processes at all.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +124,87 @@ TEST(Secrets, APasswordSetInTheDialogIsNowhereInClear) {
     EXPECT_NE(ini.find(stored_line), std::string::npos) << "the stored form was not written\n" << ini;
     EXPECT_FALSE(contains_nocase(ini, kPassword)) << ini;
     EXPECT_FALSE(contains_nocase(r.err, kPassword)) << r.err;
+}
+
+// Runs tolvane with `args` as `uid` (the binary copied into the run's
+// directory, which becomes that user's) under a process of the same user,
+// which tries to open the memory of its child while the child runs its loop.
+// Being its parent, it passes any rule that lets only ancestors trace. What
+// the test learns: whether the memory opened, and the child's exit status.
+struct Probe {
+    bool readable = false;
+    int status = -1;
+};
+
+Probe probe_memory(const Program& run, const std::string& args, uid_t uid, gid_t gid) {
+    const std::string binary = run.file("tolvane");
+    std::filesystem::copy_file(TOLVANE_BINARY, binary);
+    run.make_fifo("started");
+    run.make_fifo("hold");
+    scenario::write_file(run.file("probe.script"), scenario::lines({"dump started", "dump hold", "key Escape"}));
+    const std::string dir = run.file("");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        EXPECT_EQ(::chown(entry.path().c_str(), uid, gid), 0) << entry.path();
+    EXPECT_EQ(::chown(dir.c_str(), uid, gid), 0);
+
+    std::vector<std::string> env = {"TOLVANE_BACKEND=headless", "TOLVANE_SCREEN=320x240",
+                                    "TOLVANE_WINDIR=" + run.windir(), "TOLVANE_SCRIPT=" + run.file("probe.script"),
+                                    "XDG_RUNTIME_DIR=" + dir};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg = args;
+    char* argv[] = {const_cast<char*>(binary.c_str()), arg.data(), nullptr};
+
+    int report[2];
+    EXPECT_EQ(::pipe(report), 0);
+    pid_t prober = ::fork();
+    if (prober == 0) {
+        ::close(report[0]);
+        if (uid != ::getuid() && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            _exit(2);
+        pid_t target = ::fork();
+        if (target == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+            if (::chdir(dir.c_str()) != 0) _exit(126);
+            ::execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        run.read_fifo("started");
+        int mem = ::open(("/proc/" + std::to_string(target) + "/mem").c_str(), O_RDONLY);
+        Probe p{mem >= 0, -1};
+        run.read_fifo("hold");
+        int status = 0;
+        ::waitpid(target, &status, 0);
+        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::write(report[1], &p, sizeof p);
+        _exit(0);
+    }
+    ::close(report[1]);
+    Probe p;
+    EXPECT_EQ(::read(report[0], &p, sizeof p), static_cast<ssize_t>(sizeof p)) << "the probe gave no answer";
+    ::close(report[0]);
+    ::waitpid(prober, nullptr, 0);
+    return p;
+}
+
+// Root may read any process; as root the test runs both as nobody.
+TEST(Secrets, NoOtherProcessOfTheUserReadsASaver) {
+    const uid_t uid = ::getuid() == 0 ? 65534 : ::getuid();
+    const gid_t gid = ::getuid() == 0 ? 65534 : ::getgid();
+    const struct {
+        const char* args;
+        bool readable;
+        int status;
+    } cases[] = {{"/c", true, 1}, {"/s", false, 0}};
+    for (const auto& c : cases) {
+        Program run;
+        Probe p = probe_memory(run, c.args, uid, gid);
+        EXPECT_EQ(p.status, c.status) << c.args;
+        EXPECT_EQ(p.readable, c.readable) << c.args << (c.readable ? ": the probe cannot read even a settings dialog"
+                                                                    : ": another process of the user reads the saver");
+    }
 }
 
 }  // namespace

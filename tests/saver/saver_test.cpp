@@ -49,28 +49,37 @@ TEST(CommandLine, EachSwitchRunsItsMode) {
     }
 }
 
-// One saver at a time: while a copy runs (held on a named pipe), a second
-// "/s" ends at once with 0 and shows nothing, but a "/c" still opens.
+// One saver at a time: while a saver runs (held on a named pipe), a second
+// "/s" ends at once with 0 and shows nothing, since the screen is locked. A
+// settings dialog is no lock: a "/s" beside it runs. A "/c" opens beside
+// either.
 TEST(CommandLine, SecondCopy) {
-    Program run;
-    run.make_fifo("started");
-    run.make_fifo("hold");
-    int first = run.start("/s", lines({"dump started", "dump hold", "key Space"}), "first");
-    run.read_fifo("started");
+    for (const char* first_args : {"/s", "/c"}) {
+        const bool locked = first_args == std::string("/s");
+        Program run;
+        run.make_fifo("started");
+        run.make_fifo("hold");
+        int first = run.start(first_args, lines({"dump started", "dump hold", "key Escape"}), "first");
+        run.read_fifo("started");
 
-    auto saver = run.run("/s", lines({"dump second.txt", "key Space"}));
-    EXPECT_EQ(saver.status, 0) << saver.err;
-    EXPECT_FALSE(run.exists("second.txt")) << "the second saver ran its loop:\n" << run.text("second.txt");
-    EXPECT_EQ(saver.err, "");
+        auto saver = run.run("/s", lines({"dump second.txt", "key Space"}));
+        EXPECT_EQ(saver.status, 0) << first_args << "\n" << saver.err;
+        EXPECT_EQ(run.exists("second.txt"), !locked) << "beside " << first_args << ":\n" << run.text("second.txt");
+        if (!locked) {
+            auto windows = scenario::parse_dump(run.text("second.txt"));
+            EXPECT_FALSE(scenario::find_window(windows, kSaverClass, "").cls.empty()) << run.text("second.txt");
+        }
+        EXPECT_EQ(saver.err, "");
 
-    auto config = run.run("/c", lines({"dump config.txt", "key Escape"}));
-    EXPECT_EQ(config.status, 1) << config.err;
-    EXPECT_FALSE(scenario::children_of(scenario::parse_dump(run.text("config.txt")), "Tolvane 0.1").empty())
-        << run.text("config.txt");
+        auto config = run.run("/c", lines({"dump config.txt", "key Escape"}));
+        EXPECT_EQ(config.status, 1) << config.err;
+        EXPECT_FALSE(scenario::children_of(scenario::parse_dump(run.text("config.txt")), "Tolvane 0.1").empty())
+            << "beside " << first_args << ":\n" << run.text("config.txt");
 
-    run.read_fifo("hold");
-    auto r = run.finish(first);
-    EXPECT_EQ(r.status, 0) << r.err;
+        run.read_fifo("hold");
+        auto r = run.finish(first);
+        EXPECT_EQ(r.status, locked ? 0 : 1) << r.err;
+    }
 }
 
 TEST(SaverWindow, BlackTopMostAndCoveringTheScreen) {

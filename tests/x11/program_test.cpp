@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -184,6 +185,42 @@ TEST_F(X11Program, SigtermEndsTheSaverCleanly) {
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
     EXPECT_TRUE(keyboard_free());
     EXPECT_EQ(count(kGreen), 0u);
+}
+
+// One saver per display, however DISPLAY spells it, and also where the
+// runtime directory is open to the group (the lock then lives in a directory
+// of the user's own): the second "/s" ends at once with 0, the first holds on.
+TEST_F(X11Program, ASecondSaverOfTheSameDisplayEndsAtOnce) {
+    const std::string runtime = m_windir + "/run";
+    const std::string name = server->name();
+    const struct {
+        std::string display;
+        mode_t runtime_mode;
+    } cases[] = {{name + ".0", 0700}, {"unix" + name, 0700}, {name, 0770}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("second on " + c.display + (c.runtime_mode == 0700 ? "" : ", runtime directory group-writable"));
+        std::filesystem::create_directory(runtime);
+        ASSERT_EQ(::chmod(runtime.c_str(), c.runtime_mode), 0);
+        auto with = [&](const std::string& display) {
+            std::vector<std::string> e;
+            for (const std::string& v : env())
+                if (!v.starts_with("DISPLAY=") && !v.starts_with("XDG_RUNTIME_DIR=")) e.push_back(v);
+            e.push_back("DISPLAY=" + display);
+            e.push_back("XDG_RUNTIME_DIR=" + runtime);
+            return e;
+        };
+        x11test::Child first({TOLVANE_BINARY, "/s"}, with(name));
+        ASSERT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0 || !first.running(); }, 15000));
+        ASSERT_TRUE(first.running()) << first.stderr_text();
+
+        x11test::Child second({TOLVANE_BINARY, "/s"}, with(c.display));
+        EXPECT_EQ(second.wait_exit(15000), std::optional<int>(0)) << second.stderr_text();
+        EXPECT_EQ(second.stderr_text(), "");
+        EXPECT_TRUE(first.running()) << first.stderr_text();
+        EXPECT_FALSE(keyboard_free());
+        first.signal(SIGTERM);
+        EXPECT_EQ(first.wait_exit(10000), std::optional<int>(0)) << first.stderr_text();
+    }
 }
 
 TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {

@@ -216,6 +216,8 @@ TEST_F(Program, OddScreenSizesRun) {
     }
 }
 
+// Only savers count one another: a copy with any other command line holds
+// nothing and is told of none.
 TEST_F(Program, APreviousInstanceIsSeenWhileItRunsAndNotOnceKilled) {
     // The first copy writes a screenshot into the pipe `sync`, which tells
     // that it runs (and holds its lock), then blocks for good opening `hold`,
@@ -223,7 +225,7 @@ TEST_F(Program, APreviousInstanceIsSeenWhileItRunsAndNotOnceKilled) {
     ASSERT_EQ(mkfifo(path("sync").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(path("hold").c_str(), 0600), 0);
     script("shot " + path("sync") + "\nshot " + path("hold") + "\n", "first.script");
-    pid_t first = start({}, "first.err");
+    pid_t first = start({"/s"}, "first.err");
     int fd = open(path("sync").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     char buffer[4096];
@@ -231,11 +233,13 @@ TEST_F(Program, APreviousInstanceIsSeenWhileItRunsAndNotOnceKilled) {
     }
     close(fd);
     script("dump " + path("second.txt") + "\nkey Escape\n", "second.script");
-    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(run({"/s"}).status, 0);
     EXPECT_NE(read("second.txt").find("prev=1"), std::string::npos) << read("second.txt");
+    EXPECT_EQ(run({"/c"}).status, 0);
+    EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
     kill(first, SIGKILL);
     finish(first, "first.err");
-    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(run({"/s"}).status, 0);
     EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
 }
 
@@ -252,7 +256,7 @@ TEST_F(Program, ALockInADirectoryOthersMayWriteIsNotTrusted) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_SH), 0);
     script("dump " + path("second.txt") + "\nkey Escape\n");
-    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(run({"/s"}).status, 0);
     EXPECT_NE(read("second.txt").find("prev=0"), std::string::npos) << read("second.txt");
     close(fd);
 }
