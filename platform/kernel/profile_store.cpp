@@ -192,7 +192,9 @@ bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& e
     if (!read_whole(path, text, mode) && errno != ENOENT) return fail("cannot read " + path, errno);
     ProfileFile file(text);
     if (!edit(file)) return true;
-    return replace_file(path, file.text(), mode);
+    // The file may hold the stored form of the password: what is written is
+    // the owner's alone, whatever the old file let others do.
+    return replace_file(path, file.text(), mode & 0600);
 }
 
 }  // namespace platform

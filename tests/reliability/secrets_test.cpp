@@ -85,6 +85,9 @@ std::vector<bool> search_memory(int pid, const std::vector<std::string>& needles
 
 TEST(Secrets, APasswordSetInTheDialogIsNowhereInClear) {
     Program run;
+    // A file others could read before: it is the owner's alone once it holds the password.
+    run.write_ini("[Tolvane.Drune]\nSpeed=50\n");
+    ASSERT_EQ(::chmod((run.windir() + "/control.ini").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(run.file("hold.txt").c_str(), 0600), 0);
     // The password goes in by pieces, so that the script the program reads
     // never holds it whole: only what the program puts together counts.
@@ -123,6 +126,9 @@ TEST(Secrets, APasswordSetInTheDialogIsNowhereInClear) {
     const std::string stored_line = stored.substr(stored.find("Password="));
     EXPECT_NE(ini.find(stored_line), std::string::npos) << "the stored form was not written\n" << ini;
     EXPECT_FALSE(contains_nocase(ini, kPassword)) << ini;
+    struct stat st {};
+    ASSERT_EQ(::stat((run.windir() + "/control.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
     EXPECT_FALSE(contains_nocase(r.err, kPassword)) << r.err;
 }
 

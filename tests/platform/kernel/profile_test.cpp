@@ -252,12 +252,18 @@ TEST_F(Profile, BareNamesLiveInTheWindowsDirectory) {
     ::umask(old_umask);
 }
 
-TEST_F(Profile, AnExistingFileKeepsItsMode) {
-    spit(file, "[s]\nk=1\n");
-    ::chmod(file.c_str(), 0644);
-    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", file.c_str()));
-    EXPECT_EQ(mode_of(file), 0644u);
-    EXPECT_EQ(slurp(file), "[s]\nk=2\n");
+// Group and others lose what the old file let them do; the owner keeps his.
+TEST_F(Profile, AWrittenFileIsTheOwnersAlone) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0600, 0600}, {0400, 0400}, {0755, 0600}};
+    for (const auto& c : cases) {
+        spit(file, "[s]\nk=1\n");
+        ::chmod(file.c_str(), c.before);
+        EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", file.c_str()));
+        EXPECT_EQ(mode_of(file), c.after) << std::oct << c.before;
+        EXPECT_EQ(slurp(file), "[s]\nk=2\n");
+    }
 }
 
 TEST_F(Profile, EditsThroughASymbolicLinkKeepTheLink) {
