@@ -105,7 +105,7 @@ private:
 
 // The stamp alone, onto a 640 x 480 screen, at scale 1/state.range(0).
 void StretchBltLeaf(benchmark::State& state) {
-    platform::init_screen({640, 480});
+    if (!platform::init_screen({640, 480})) std::abort();
     HDC screen = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, 640, 480}));
     LeafDC leaf;
     OrFloor floor(leaf.leaf);
@@ -154,7 +154,7 @@ public:
                                                          std::vector<platform::headless::Command>{});
         m_backend = backend.get();
         platform::backend::set_current(std::move(backend));
-        if (!platform::user::start(platform::backend::current())) std::abort();
+        if (std::string error; !platform::user::start(platform::backend::current(), error)) std::abort();
         WNDCLASS wc{};
         wc.lpfnWndProc = BlackWindowProc;
         wc.hbrBackground = GetStockObject(BLACK_BRUSH);

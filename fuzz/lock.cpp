@@ -335,7 +335,7 @@ public:
         m_cursor = {kWidth / 2, kHeight / 2};
         platform::backend::set_current(std::move(backend));
         resources::register_program_resources();
-        if (!platform::user::start(platform::backend::current())) std::abort();
+        if (std::string error; !platform::user::start(platform::backend::current(), error)) std::abort();
         char line[] = "/s";
         int result = static_cast<INT16>(WinMain(kInstance, 0, line, SW_SHOWNORMAL) & 0xFFFF);
         return judge(result);

@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
                              : 0;
     resources::register_program_resources();
     platform::backend::set_current(std::move(selected.backend));
-    if (!platform::user::start(platform::backend::current())) {
+    if (!platform::user::start(platform::backend::current(), error)) {
         platform::backend::set_current(nullptr);
-        std::fprintf(stderr, "tolvane: the system window classes could not be registered\n");
+        std::fprintf(stderr, "tolvane: %s\n", error.c_str());
         return 2;
     }
 

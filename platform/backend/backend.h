@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,10 @@ public:
     // The set of top-level windows changed (created, moved, shown, hidden,
     // destroyed, retitled). A backend that shows windows on a desktop follows it.
     virtual void update_top_levels(const std::vector<TopLevel>& windows) { (void)windows; }
+
+    // What the platform tells a backend that asks: the window tree as text,
+    // one line per window. USER sets it when it starts on this backend.
+    std::function<std::string()> describe_windows;
 };
 
 // The backend of the running process (set once at start by main).

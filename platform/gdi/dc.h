@@ -12,8 +12,9 @@ namespace platform::gdi {
 // drawing is clipped to `clip` (screen coordinates). Returns 0 when the handle
 // table is full.
 HDC create_screen_dc(Point origin, const Region& clip);
-// USER updates it when the window moves or is covered or uncovered; a handle
-// that is not a screen DC is ignored.
+// USER moves and clips it again after every change of the window tree (a
+// move, a show or hide, a change of z-order); a handle that is not a screen
+// DC is ignored.
 void set_screen_dc(HDC hdc, Point origin, const Region& clip);
 // False when `hdc` is not a screen DC.
 bool delete_screen_dc(HDC hdc);

@@ -114,6 +114,13 @@ Framebuffer& screen() {
     return framebuffer;
 }
 
-void init_screen(Size size) { screen() = Framebuffer(size.width, size.height); }
+bool init_screen(Size size) {
+    try {
+        screen() = Framebuffer(size.width, size.height);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 }  // namespace platform

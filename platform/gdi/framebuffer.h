@@ -86,8 +86,10 @@ private:
 
 // The screen of the running process; its size comes from the backend.
 Framebuffer& screen();
-// Gives the screen its size, all black and all to be shown as one black fill. USER calls it at start
-// with the backend's screen size; a 0 x 0 screen is valid and draws nothing.
-void init_screen(Size size);
+// Gives the screen its size, all black and all to be shown as one black
+// fill. USER calls it at start with the backend's screen size; a 0 x 0
+// screen is valid and draws nothing. False, with the old screen kept, when
+// there is no memory for the new one.
+[[nodiscard]] bool init_screen(Size size);
 
 }  // namespace platform

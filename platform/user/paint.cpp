@@ -84,6 +84,7 @@ void ExposeTracker::finish() {
     Region desktop = desktop_visible();
     subtract(desktop, m_desktop_before);
     if (!desktop.empty()) erase_desktop(desktop);
+    update_screen_dcs();
     refresh_cursor();
 }
 
@@ -96,27 +97,51 @@ void paint_desktop() {
 }
 
 void release_window_dcs(HWND hwnd) {
-    auto& dcs = state().dcs;
-    for (auto it = dcs.begin(); it != dcs.end();) {
-        if (it->second == hwnd) {
-            gdi::delete_screen_dc(it->first);
-            it = dcs.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(state().dcs, [hwnd](const State::ScreenDC& d) {
+        if (d.hwnd != hwnd) return false;
+        gdi::delete_screen_dc(d.hdc);
+        return true;
+    });
 }
 
 namespace {
-HDC take_dc(Window* w, Point origin, const Region& clip) {
-    HDC hdc = gdi::create_screen_dc(origin, clip);
-    if (hdc) state().dcs.emplace_back(hdc, w->hwnd());
+struct View {
+    Point origin;
+    Region clip;
+};
+
+// Where a DC of `w` draws now: the desktop's DC draws over the whole screen.
+View view_of(const Window* w, bool whole_window, const std::optional<Region>& paint) {
+    Rect r = whole_window ? window_rect_screen(w) : client_rect_screen(w);
+    View v{{r.left, r.top}, w->is_desktop() ? Region(screen().bounds()) : visible_region(w, !whole_window)};
+    if (paint) {
+        Region part = *paint;
+        part.offset(r.left, r.top);
+        v.clip = intersection(v.clip, part);
+    }
+    return v;
+}
+}  // namespace
+
+void update_screen_dcs() {
+    for (const State::ScreenDC& d : state().dcs)
+        if (const Window* w = handles().get<Window>(d.hwnd)) {
+            View v = view_of(w, d.whole_window, d.paint);
+            gdi::set_screen_dc(d.hdc, v.origin, v.clip);
+        }
+}
+
+namespace {
+HDC take_dc(Window* w, bool whole_window, std::optional<Region> paint = std::nullopt) {
+    View v = view_of(w, whole_window, paint);
+    HDC hdc = gdi::create_screen_dc(v.origin, v.clip);
+    if (hdc) state().dcs.push_back({hdc, w->hwnd(), whole_window, std::move(paint)});
     return hdc;
 }
 
 bool give_back_dc(HDC hdc) {
     auto& dcs = state().dcs;
-    auto it = std::find_if(dcs.begin(), dcs.end(), [hdc](const auto& p) { return p.first == hdc; });
+    auto it = std::find_if(dcs.begin(), dcs.end(), [hdc](const State::ScreenDC& d) { return d.hdc == hdc; });
     if (it == dcs.end()) return false;
     dcs.erase(it);
     gdi::delete_screen_dc(hdc);
@@ -161,10 +186,11 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpps) {
     bool erase = w->erase_pending;
     w->update.clear();
     w->erase_pending = false;
-    HDC hdc = take_dc(w, {client.left, client.top}, paint);
+    Rect bounds = paint.bounds().offset(-client.left, -client.top);
+    paint.offset(-client.left, -client.top);
+    HDC hdc = take_dc(w, false, paint);
     *lpps = PAINTSTRUCT{};
     lpps->hdc = hdc;
-    Rect bounds = paint.bounds().offset(-client.left, -client.top);
     lpps->rcPaint = {static_cast<INT16>(bounds.left), static_cast<INT16>(bounds.top),
                      static_cast<INT16>(bounds.right), static_cast<INT16>(bounds.bottom)};
     // fErase tells the window to erase itself: the default processing of
@@ -179,16 +205,12 @@ void WINAPI EndPaint(HWND, const PAINTSTRUCT FAR* lpps) {
 
 HDC WINAPI GetDC(HWND hwnd) {
     Window* w = hwnd ? find_window(hwnd) : state().desktop;
-    if (!w) return 0;
-    Rect c = client_rect_screen(w);
-    return take_dc(w, {c.left, c.top}, w->is_desktop() ? Region(screen().bounds()) : visible_region(w, true));
+    return w ? take_dc(w, false) : 0;
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
     Window* w = hwnd ? find_window(hwnd) : state().desktop;
-    if (!w) return 0;
-    Rect r = window_rect_screen(w);
-    return take_dc(w, {r.left, r.top}, w->is_desktop() ? Region(screen().bounds()) : visible_region(w, false));
+    return w ? take_dc(w, true) : 0;
 }
 
 int WINAPI ReleaseDC(HWND, HDC hdc) { return give_back_dc(hdc) ? 1 : 0; }

@@ -96,7 +96,15 @@ struct State {
         DWORD time = 0;
         Point pos;
     } last_click;
-    std::vector<std::pair<HDC, HWND>> dcs;  // GetDC / BeginPaint handles not yet released
+    // The screen DCs handed out and not yet released; each one's view of the
+    // screen follows its window through every change of the window tree.
+    struct ScreenDC {
+        HDC hdc;
+        HWND hwnd;
+        bool whole_window;  // GetWindowDC: the frame too
+        std::optional<Region> paint;  // BeginPaint: what may be painted, in the DC's coordinates
+    };
+    std::vector<ScreenDC> dcs;
 
     std::vector<Timer> timers;  // the order of service: the one served last goes to the back
     UINT last_windowless_timer = 0;
@@ -171,6 +179,7 @@ void erase_desktop(const Region& screen_region);
 void paint_desktop();
 void notify_top_levels();  // tells the backend about the top-level windows
 void release_window_dcs(HWND hwnd);
+void update_screen_dcs();  // after the window tree changed: every DC's origin and clip again
 void screen_resized(Size size);
 void refresh_cursor();  // after the window tree changed under the pointer
 

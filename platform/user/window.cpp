@@ -1,5 +1,6 @@
 // Windows: creation and destruction, the tree of parents, owners and
 // z-order, showing, moving, and the words and texts a window carries.
+#include <cstdio>
 #include <cstring>
 
 #include "backend/backend.h"
@@ -188,7 +189,11 @@ void hide(Window* w) {
 // everything is drawn again, since the new screen starts black.
 void screen_resized(Size size) {
     const Rect old_screen = screen().bounds();
-    init_screen(size);
+    if (!init_screen(size)) {
+        std::fprintf(stderr, "tolvane: no memory for a %dx%d screen; it stays %dx%d\n", size.width, size.height,
+                     old_screen.width(), old_screen.height());
+        return;
+    }
     state().desktop->rect = screen().bounds();
     for (Window* w : top_levels())
         if (window_rect_screen(w) == old_screen)
@@ -199,12 +204,17 @@ void screen_resized(Size size) {
         if (!w->is_child()) paint_nonclient(w);
     }
     state().desktop->update = Region(screen().bounds());
+    update_screen_dcs();
 }
 
-bool start(backend::Backend& b) {
+bool start(backend::Backend& b, std::string& error) {
     destroy_all_windows();
     state() = State{};
-    init_screen(b.screen_size());
+    if (!init_screen(b.screen_size())) {
+        error = "no memory for a " + std::to_string(b.screen_size().width) + "x" +
+                std::to_string(b.screen_size().height) + " screen";
+        return false;
+    }
     State& s = state();
     auto desktop = std::make_unique<Window>();
     s.desktop = desktop.get();
@@ -220,7 +230,10 @@ bool start(backend::Backend& b) {
     // Painted when the program next looks at its queue: by then a saver
     // window covers it, and the screen never shows the desktop's colour.
     s.desktop->update = Region(screen().bounds());
-    return register_system_classes();
+    b.describe_windows = dump_window_tree;
+    if (register_system_classes()) return true;
+    error = "the system window classes could not be registered";
+    return false;
 }
 
 void destroy_all_windows() {

@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
-
-#include "gdi/framebuffer.h"
-#include "user/start.h"
 
 namespace platform::headless {
 
@@ -42,7 +40,7 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 
 HeadlessBackend::HeadlessBackend(Size screen, std::vector<Command> script, std::string script_name)
     : on_end(end_with_message), m_size(screen), m_script(std::move(script)), m_script_name(std::move(script_name)),
-      m_cursor{screen.width / 2, screen.height / 2} {}
+      m_cursor{screen.width / 2, screen.height / 2}, m_shown(screen.width, screen.height) {}
 
 void HeadlessBackend::append(std::vector<Command> commands) {
     for (Command& c : commands) m_script.push_back(std::move(c));
@@ -93,18 +91,32 @@ std::optional<Event> HeadlessBackend::run(const Command& cmd) {
     case Command::Kind::wait: m_wait_until = m_now + cmd.ms; break;
     case Command::Kind::input: m_ready.insert(m_ready.end(), cmd.steps.begin(), cmd.steps.end()); break;
     case Command::Kind::shot:
-        if (!write_png(cmd.file, screen(), error)) break;
+        if (!write_png(cmd.file, m_shown, error)) break;
         return std::nullopt;
     case Command::Kind::dump:
-        if (!write_text(cmd.file, user::dump_window_tree(), error)) break;
+        if (!describe_windows) {
+            error = "no window tree to write to " + cmd.file;
+            break;
+        }
+        if (!write_text(cmd.file, describe_windows(), error)) break;
         return std::nullopt;
     }
     if (error.empty()) return std::nullopt;
     return on_end(2, m_script_name + ":" + std::to_string(cmd.line) + ": " + error);
 }
 
-void HeadlessBackend::present(const Framebuffer&, const Damage&) {
+void HeadlessBackend::present(const Framebuffer& screen, const Damage& damage) {
     if (m_wait_until) m_now = std::min(m_now + present_cost_ms, *m_wait_until);
+    const Rect bounds = m_shown.bounds().intersect(screen.bounds());
+    for (const Damage::Fill& f : damage.fills) m_shown.fill(Region(f.rect.intersect(bounds)), f.colour);
+    for (const Rect& damaged : damage.pixels.rects()) {
+        const Rect r = damaged.intersect(bounds);
+        if (r.empty()) continue;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(m_shown.row(y) + r.left, screen.row(y) + r.left, sizeof(uint32_t) * r.width());
+        m_shown.mark_drawn(r);
+    }
+    m_shown.take_dirty();  // nothing shows this picture further
 }
 
 std::optional<Event> HeadlessBackend::wait_event(std::optional<uint64_t> deadline) {
@@ -167,7 +179,12 @@ std::unique_ptr<backend::Backend> create(std::string& error) {
         }
         commands = std::move(parsed.commands);
     }
-    return std::make_unique<HeadlessBackend>(size, std::move(commands), name);
+    try {
+        return std::make_unique<HeadlessBackend>(size, std::move(commands), name);
+    } catch (const std::bad_alloc&) {
+        error = "no memory for a " + std::to_string(size.width) + "x" + std::to_string(size.height) + " screen";
+        return nullptr;
+    }
 }
 
 }  // namespace platform::headless

@@ -11,6 +11,7 @@
 #include "backend/backend.h"
 #include "backend/headless/script.h"
 #include "core/keys.h"
+#include "gdi/framebuffer.h"
 
 namespace platform::headless {
 
@@ -26,9 +27,9 @@ public:
     // stopping at each deadline on the way. A deadline already reached makes
     // this a poll, which runs no command.
     std::optional<backend::Event> wait_event(std::optional<uint64_t> deadline) override;
-    // The screen is the framebuffer itself: there is nothing else to show,
-    // and it takes no time unless a test says otherwise.
-    void present(const Framebuffer&, const Damage&) override;
+    // Keeps what it is handed as the picture shown, which `shot` writes;
+    // it takes no time unless a test says otherwise.
+    void present(const Framebuffer& screen, const Damage& damage) override;
     Point cursor_pos() const override { return m_cursor; }
     void set_cursor_pos(Point p) override { m_cursor = p; }
     void show_cursor(bool visible) override { m_cursor_visible = visible; }
@@ -39,6 +40,8 @@ public:
     bool script_done() const { return m_next == m_script.size() && m_ready.empty() && !m_wait_until; }
     bool cursor_visible() const { return m_cursor_visible; }
     const std::vector<backend::TopLevel>& top_levels() const { return m_top_levels; }
+    // The screen as the presents so far have shown it (black at first).
+    const Framebuffer& shown() const { return m_shown; }
 
     // What ends the run: the script ran out (status 124) or a command failed
     // (status 2). By default a one-line message and a quit event; a test may
@@ -65,9 +68,11 @@ private:
     Point m_cursor;
     bool m_cursor_visible = true;
     std::vector<backend::TopLevel> m_top_levels;
+    Framebuffer m_shown;
 };
 
 // TOLVANE_SCREEN and TOLVANE_SCRIPT: a backend, or null with a reason.
+// The constructor throws std::bad_alloc when the shown picture does not fit.
 std::unique_ptr<backend::Backend> create(std::string& error);
 
 // Parses WIDTHxHEIGHT, each side 0 to 40000.

@@ -335,7 +335,7 @@ TEST_F(Screen, DirtyRectanglesCoverWhatWasDrawn) {
 }
 
 TEST(EmptyScreen, DrawingOnZeroByZeroIsHarmless) {
-    platform::init_screen({0, 0});
+    ASSERT_TRUE(platform::init_screen({0, 0}));
     HDC dc = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, 640, 480}));
     MemoryDC src(colour_bitmap(2, 2, Pixels(4, W)));
     RECT rc = {0, 0, 10, 10};

@@ -77,7 +77,7 @@ TEST_F(Screen, AFillOfAnotherColourOverTheWholeScreenBecomesTheBackground) {
 
 TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
     constexpr int kSide = 64;
-    platform::init_screen({kSide, kSide});
+    ASSERT_TRUE(platform::init_screen({kSide, kSide}));
     HDC dc = platform::gdi::create_screen_dc({0, 0}, Region({0, 0, kSide, kSide}));
     for (int i = 0; i < 600; ++i) SetPixel(dc, (i * 37) % kSide, (i * 11 + i / kSide * 7) % kSide, RGB(0, 255, 0));
     EXPECT_LE(platform::screen().painted().rects().size(), 129u);
@@ -97,7 +97,7 @@ TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
 // changed went unreported, and no fill claimed a colour it does not hold.
 TEST(DamageTracking, TheScreenMatchesPlainDrawingThroughRandomTicks) {
     constexpr int kWidth = 240, kHeight = 180;
-    platform::init_screen({kWidth, kHeight});
+    ASSERT_TRUE(platform::init_screen({kWidth, kHeight}));
     const Rect screen_rect{0, 0, kWidth, kHeight};
     HDC saver = platform::gdi::create_screen_dc({0, 0}, Region(screen_rect));
     ASSERT_NE(saver, 0);

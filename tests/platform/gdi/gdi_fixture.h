@@ -70,7 +70,7 @@ struct MemoryDC {
 struct Screen : ::testing::Test {
     static constexpr int kSide = 8;
     void SetUp() override {
-        platform::init_screen({kSide, kSide});
+        ASSERT_TRUE(platform::init_screen({kSide, kSide}));
         platform::screen().take_dirty();
         dc = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, kSide, kSide}));
         ASSERT_NE(dc, 0);

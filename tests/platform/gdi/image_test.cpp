@@ -243,7 +243,7 @@ TEST_F(Resources, LoadIconOfTheProgramAndTheSystemIcons) {
         ASSERT_NE(h, 0);
         distinct.insert(h);
         EXPECT_EQ(platform::gdi::icon_size(h), (platform::Size{32, 32}));
-        platform::init_screen({32, 32});
+        ASSERT_TRUE(platform::init_screen({32, 32}));
         HDC dc = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, 32, 32}));
         RECT all = {0, 0, 32, 32};
         FillRect(dc, &all, static_cast<HBRUSH>(COLOR_BACKGROUND + 1));

@@ -75,7 +75,7 @@ TEST_F(Text, CalcRectLaysOutLines) {
 }
 
 TEST_F(Text, AlignmentPlacesTheLine) {
-    platform::init_screen({40, 30});
+    ASSERT_TRUE(platform::init_screen({40, 30}));
     platform::gdi::set_screen_dc(dc, {0, 0}, platform::Region({0, 0, 40, 30}));
     const int w = width_of("ab"), h = face().height;
     struct Case {
@@ -101,7 +101,7 @@ TEST_F(Text, AlignmentPlacesTheLine) {
 }
 
 TEST_F(Text, PrefixUnderlinesAndGlyphsComeFromTheFont) {
-    platform::init_screen({16, 14});
+    ASSERT_TRUE(platform::init_screen({16, 14}));
     platform::gdi::set_screen_dc(dc, {0, 0}, platform::Region({0, 0, 16, 14}));
     fill(RGB(255, 0, 0));
     RECT rc = {0, 0, 16, 14};
@@ -120,7 +120,7 @@ TEST_F(Text, PrefixUnderlinesAndGlyphsComeFromTheFont) {
 }
 
 TEST_F(Text, ClippedToTheRectangleUnlessNoClip) {
-    platform::init_screen({40, 14});
+    ASSERT_TRUE(platform::init_screen({40, 14}));
     platform::gdi::set_screen_dc(dc, {0, 0}, platform::Region({0, 0, 40, 14}));
     RECT rc = {0, 0, 4, 14};
     DrawText(dc, "WWW", -1, &rc, DT_SINGLELINE);
@@ -130,7 +130,7 @@ TEST_F(Text, ClippedToTheRectangleUnlessNoClip) {
 }
 
 TEST_F(Text, TextOutBackgroundModesAndExtent) {
-    platform::init_screen({40, 14});
+    ASSERT_TRUE(platform::init_screen({40, 14}));
     platform::gdi::set_screen_dc(dc, {0, 0}, platform::Region({0, 0, 40, 14}));
     SetTextColor(dc, RGB(0, 0, 255));
     SetBkMode(dc, TRANSPARENT);

@@ -71,7 +71,8 @@ protected:
             return std::nullopt;
         };
         platform::backend::set_current(std::move(backend));
-        ASSERT_TRUE(platform::user::start(platform::backend::current()));
+        std::string error;
+        ASSERT_TRUE(platform::user::start(platform::backend::current(), error)) << error;
         messages.clear();
         answer = nullptr;
         for (auto [name, style] : {std::pair{kLogClass, 0}, std::pair{kLogDblClass, CS_DBLCLKS}}) {

@@ -84,6 +84,38 @@ TEST_F(Paint, DrawingInALowerWindowLeavesTheUpperOneAloneAndUncoveringRepaints) 
     EXPECT_EQ(messages_of(lower, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
 }
 
+// A DC kept across changes of the window tree follows its window: a window
+// shown over it, a move, a raise and a hide each change where it may draw.
+TEST_F(Paint, AKeptDCFollowsEveryChangeOfTheWindowTree) {
+    HWND lower = window(WS_POPUP | WS_VISIBLE, 0, 0, 6, 6);
+    run();
+    HDC hdc = GetDC(lower);
+    ASSERT_NE(hdc, 0);
+    RECT all{0, 0, 8, 8};
+    auto fill_all = [&](int brush) { FillRect(hdc, &all, GetStockObject(brush)); };
+    HWND upper = window(WS_POPUP | WS_VISIBLE, 3, 0, 5, 3, 0, 0, "Black");
+    fill_all(GRAY_BRUSH);
+    EXPECT_EQ(pixel(2, 0), 0x808080u);
+    EXPECT_EQ(pixel(5, 5), 0x808080u);
+    for (int x = 3; x < 6; ++x)
+        for (int y = 0; y < 3; ++y) EXPECT_NE(pixel(x, y), 0x808080u) << "painted over the upper window at " << x << "," << y;
+    run();
+    SetWindowPos(lower, 0, 2, 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fill_all(WHITE_BRUSH);
+    EXPECT_EQ(pixel(2, 2), 0xFFFFFFu) << "the origin moved with the window";
+    EXPECT_EQ(pixel(3, 2), 0u) << "still under the upper window";
+    EXPECT_EQ(pixel(7, 7), 0xFFFFFFu);
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    fill_all(GRAY_BRUSH);
+    EXPECT_EQ(pixel(3, 2), 0x808080u) << "raised above the upper window";
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(lower, SW_HIDE);
+    run();
+    fill_all(GRAY_BRUSH);
+    EXPECT_EQ(picture().find('g'), std::string::npos) << "hidden: it draws nowhere\n" << picture();
+    ReleaseDC(lower, hdc);
+}
+
 TEST_F(Paint, ChildrenAreClippedToTheirParentsClientArea) {
     HWND parent = window(WS_POPUP | WS_VISIBLE | WS_BORDER, 1, 1, 5, 5);
     HWND child = window(WS_CHILD | WS_VISIBLE, 1, 1, 9, 9, parent, 0, "Black");
@@ -239,7 +271,8 @@ TEST(FullScreenStart, ShowsOneBlackFillAndTouchesNoPageOfTheScreen) {
         return std::nullopt;
     };
     platform::backend::set_current(std::move(owned));
-    platform::user::start(b);
+    std::string error;
+    ASSERT_TRUE(platform::user::start(b, error)) << error;
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.hbrBackground = GetStockObject(BLACK_BRUSH);

@@ -259,7 +259,8 @@ TEST_F(Queue, AStartForgetsHooksTimersAndAtoms) {
     SetWindowsHook(WH_MSGFILTER, hook);
     UINT before = RegisterWindowMessage("Tolvane.Restart");
     SetTimer(0, 0, 10, [](HWND, UINT, UINT, DWORD) { ++calls; });
-    ASSERT_TRUE(platform::user::start(platform::backend::current()));
+    std::string error;
+    ASSERT_TRUE(platform::user::start(platform::backend::current(), error)) << error;
     MSG msg{};
     EXPECT_FALSE(CallMsgFilter(&msg, MSGF_DIALOGBOX));
     EXPECT_EQ(UnhookWindowsHook(WH_MSGFILTER, hook), FALSE);
