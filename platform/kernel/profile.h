@@ -49,7 +49,10 @@ private:
 // $XDG_CONFIG_HOME/tolvane, else ~/.config/tolvane. Empty when there is no home.
 std::string windows_directory();
 
-// The whole text of a profile file, or nothing when it is missing or unreadable.
+// The whole text of a profile file, or nothing when it is missing. A read
+// that fails, or that finds the file gone, or changed where another user
+// could have changed it, gives what this process read or wrote there before
+// (nothing when it never saw the file), and says so on stderr.
 // Needs no lock: writers replace the file by rename, so a read sees either the
 // old file or the new one.
 std::optional<std::string> read_profile(const char* name);

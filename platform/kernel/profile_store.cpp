@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -75,19 +77,18 @@ bool make_directories(const std::string& dir) {
     return true;
 }
 
-// Reads a regular file whole; false with errno set otherwise.
-bool read_whole(const std::string& path, std::string& text, mode_t& mode) {
+// Reads a regular file whole, with what fstat says of it; false with errno
+// set otherwise.
+bool read_whole(const std::string& path, std::string& text, struct stat& st) {
     // Without O_NONBLOCK, opening a FIFO in the file's place would wait for a
     // writer forever; on a regular file the flag changes nothing.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return false;
-    struct stat st;
     if (::fstat(fd.get(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    mode = st.st_mode & 07777;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -150,6 +151,41 @@ std::string resolve_link(const std::string& path) {
     return path;
 }
 
+// What reads of each profile file have given in this process, or what it
+// wrote there last: the answer to a read that cannot be believed. A saver
+// decides at its trigger whether to ask for the password, so a read that
+// fails then (a home unmounted, the file gone when it was there) or a change
+// that another user could have made must not turn "protected" into "open".
+// A file missing from the first read on reads as missing: no password.
+std::map<std::string, std::optional<std::string>>& known_texts() {
+    static std::map<std::string, std::optional<std::string>> texts;
+    return texts;
+}
+
+std::set<std::string>& warned_untrusted() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Why another user could have written what a read found, or empty when only
+// this user could: the file, and the directory that holds it (which lets its
+// writers replace the file), must be this user's and closed to group and
+// others. The first read of an untrusted file is taken, as there is nothing
+// else to go on; later reads keep that text.
+std::string untrusted(const std::string& path, const struct stat& file) {
+    auto why = [](const struct stat& st, const char* what) -> std::string {
+        if (st.st_uid != ::getuid()) return std::string(what) + " belongs to another user";
+        if (st.st_mode & (S_IWGRP | S_IWOTH)) return std::string(what) + " is writable by group or others";
+        return {};
+    };
+    if (std::string reason = why(file, "the file"); !reason.empty()) return reason;
+    char real[PATH_MAX];
+    struct stat dir;
+    std::string parent = parent_directory(::realpath(path.c_str(), real) ? std::string(real) : path);
+    if (::stat(parent.c_str(), &dir) != 0) return "its directory cannot be examined";
+    return why(dir, "its directory");
+}
+
 }  // namespace
 
 std::string windows_directory() {
@@ -163,10 +199,23 @@ std::string windows_directory() {
 
 std::optional<std::string> read_profile(const char* name) {
     std::string path = profile_path(name);
+    if (path.empty()) return std::nullopt;
+    auto [known, first] = known_texts().try_emplace(path);
     std::string text;
-    mode_t mode;
-    if (path.empty() || !read_whole(path, text, mode)) return std::nullopt;
-    return text;
+    struct stat st;
+    if (!read_whole(path, text, st)) {
+        if (known->second)
+            std::fprintf(stderr, "tolvane: cannot read %s (%s): what it said before still counts\n", path.c_str(),
+                         std::strerror(errno));
+        return known->second;
+    }
+    if (std::string why = untrusted(path, st); !why.empty()) {
+        if (warned_untrusted().insert(path + ": " + why).second)
+            std::fprintf(stderr, "tolvane: %s: %s, so no change made to it while tolvane runs is believed\n",
+                         path.c_str(), why.c_str());
+        if (!first) return known->second;
+    }
+    return known->second = std::move(text);
 }
 
 bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& edit) {
@@ -178,6 +227,7 @@ bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& e
     }
     // Only the Windows directory is ours to create; a path given in full is used as it is.
     if (!std::strchr(name, '/') && !make_directories(parent_directory(path))) return false;
+    const std::string known_as = path;
     path = resolve_link(path);
 
     std::string lock_path = path + ".lock";
@@ -188,13 +238,16 @@ bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& e
 
     remove_stale_temporaries(path);
     std::string text;
-    mode_t mode = 0600;  // a new file: it holds the password's stored form
-    if (!read_whole(path, text, mode) && errno != ENOENT) return fail("cannot read " + path, errno);
+    struct stat st {};
+    st.st_mode = 0600;  // a new file: it holds the password's stored form
+    if (!read_whole(path, text, st) && errno != ENOENT) return fail("cannot read " + path, errno);
     ProfileFile file(text);
     if (!edit(file)) return true;
     // The file may hold the stored form of the password: what is written is
     // the owner's alone, whatever the old file let others do.
-    return replace_file(path, file.text(), mode & 0600);
+    if (!replace_file(path, file.text(), st.st_mode & 0600)) return false;
+    known_texts()[known_as] = file.text();
+    return true;
 }
 
 }  // namespace platform

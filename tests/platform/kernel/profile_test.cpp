@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -264,6 +265,46 @@ TEST_F(Profile, AWrittenFileIsTheOwnersAlone) {
         EXPECT_EQ(mode_of(file), c.after) << std::oct << c.before;
         EXPECT_EQ(slurp(file), "[s]\nk=2\n");
     }
+}
+
+// A read that fails, or finds a change another user could have made, gives
+// what the process read or wrote before, so that a saver's decision at its
+// trigger never rests on it. Steps in order, on one file.
+TEST_F(Profile, AReadThatCannotBeBelievedGivesWhatCameBefore) {
+    auto k = [&](const std::string& path) { return GetPrivateProfileInt("s", "k", 0, path.c_str()); };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        UINT reads;
+    } steps[] = {
+        {"the first read", [&] { spit(file, "[s]\nk=1\n"); }, 1},
+        {"the file gone", [&] { ::unlink(file.c_str()); }, 1},
+        {"a directory in its place", [&] { ::mkdir(file.c_str(), 0700); }, 1},
+        {"a change only the user could make", [&] { ::rmdir(file.c_str()), spit(file, "[s]\nk=2\n"); }, 2},
+        {"a change in a file others may write", [&] { ::chmod(file.c_str(), 0666), spit(file, "[s]\nk=3\n"); }, 2},
+        {"the file closed again by its owner", [&] { ::chmod(file.c_str(), 0600); }, 3},
+        {"a change in a directory others may write", [&] { ::chmod(dir.c_str(), 0777), spit(file, "[s]\nk=4\n"); }, 3},
+        {"the directory closed again", [&] { ::chmod(dir.c_str(), 0700); }, 4},
+        {"its own write, then the file gone",
+         [&] { WritePrivateProfileString("s", "k", "5", file.c_str()), ::unlink(file.c_str()); }, 5},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(k(file), step.reads) << step.what;
+    }
+
+    // Another file: missing at first, it stays missing when it appears open to
+    // others; one that is open to others from its first read is taken as it is.
+    const std::string late = dir + "/late.ini", open = dir + "/open.ini";
+    EXPECT_EQ(k(late), 0u);
+    spit(late, "[s]\nk=6\n");
+    ::chmod(late.c_str(), 0666);
+    EXPECT_EQ(k(late), 0u) << "a file that appeared open to others";
+    spit(open, "[s]\nk=7\n");
+    ::chmod(open.c_str(), 0666);
+    EXPECT_EQ(k(open), 7u) << "the first read of a file open to others";
+    spit(open, "[s]\nk=8\n");
+    EXPECT_EQ(k(open), 7u) << "a change to it";
 }
 
 TEST_F(Profile, EditsThroughASymbolicLinkKeepTheLink) {
