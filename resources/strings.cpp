@@ -4,6 +4,7 @@
 namespace resources {
 
 const StringResource string_table[] = {
+    {1, "Tolvane 0.1"},  // the name a desktop's list of savers shows
     {1000, "PWProtected"},
     {1001, "control.ini"},
     {1002, "Tolvane"},

@@ -1,0 +1,64 @@
+// The process entry of the Windows build. Today's Windows starts a screen
+// saver with /s, /p HWND (draw into the settings page's preview window) or
+// /c:HWND (settings owned by that window); this turns those into the saver's
+// own command line and keeps one copy at a time with a named mutex, since
+// hPrevInstance is always 0 on Win32.
+#include <cctype>
+#include <cstdlib>
+
+#include "compat.h"
+
+namespace {
+
+// "/p 1234", "/p:1234", "/c:1234": the mode letter, and the window after it
+// (0 when none is given).
+char ModeOf(LPCSTR lpCmdLine, HWND* phWnd)
+{
+    LPCSTR p = lpCmdLine;
+    char mode;
+
+    *phWnd = NULL;
+    while (*p == ' ')
+        ++p;
+    if (*p != '/' && *p != '-')
+        return 0;
+    mode = (char)std::tolower((unsigned char)p[1]);
+    p += 2;
+    if (*p && *p != ':' && *p != ' ')
+        return 0;
+    while (*p == ':' || *p == ' ')
+        ++p;
+    *phWnd = (HWND)(UINT_PTR)std::strtoull(p, NULL, 10);
+    return mode;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
+{
+    HWND hWnd;
+    char mode = ModeOf(lpCmdLine, &hWnd);
+    char szSaver[] = "/s";
+    char szConfigure[] = "/c";
+
+    if (mode == 'p') {
+        if (!IsWindow(hWnd)) {
+            MessageBoxA(NULL, "/p needs the handle of the window to draw the preview in.", "Tolvane",
+                        MB_OK | MB_ICONHAND);
+            return 2;
+        }
+        // The preview runs beside the settings and the saver: it takes no lock.
+        compat::SetPreviewWindow(hWnd);
+        return SaverWinMain(hInstance, NULL, szSaver, nCmdShow);
+    }
+
+    // Held until the process ends; another copy, in either mode, sees it.
+    HANDLE hMutex = CreateMutexA(NULL, FALSE, "Local\\Tolvane.Drune");
+    HINSTANCE hPrev = hMutex && GetLastError() == ERROR_ALREADY_EXISTS ? hInstance : NULL;
+
+    if (mode == 'c' && hWnd) {
+        compat::SetConfigureOwner(hWnd);
+        return SaverWinMain(hInstance, hPrev, szConfigure, nCmdShow);
+    }
+    return SaverWinMain(hInstance, hPrev, lpCmdLine, nCmdShow);
+}
