@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kernel/resource.h"
 #include "user/dialog_template.h"
 
 namespace resources {
@@ -17,6 +18,10 @@ struct StringResource {
 
 extern const StringResource string_table[];
 extern const size_t string_table_size;
+
+// The string table with the bitmap and the icon, as the platform looks them
+// up (entries.cpp).
+std::span<const platform::ResourceEntry> resource_entries();
 
 // The dialog templates (dialogs.cpp).
 std::span<const platform::user::DialogTemplate> dialog_templates();

@@ -12,8 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "kernel/resource.h"
-#include "user/dialog_template.h"
+#include "resources.h"
 
 namespace {
 
@@ -119,12 +118,12 @@ int main(int argc, char** argv) {
     std::ostringstream rc;
     rc << "// Written by tools/rcgen from the resources of resources/; do not edit.\n\n";
     rc << "STRINGTABLE\nBEGIN\n";
-    for (const platform::ResourceEntry& e : platform::resource_table())
+    for (const platform::ResourceEntry& e : resources::resource_entries())
         if (e.type == platform::ResourceType::string)
             rc << "    " << e.id << ", "
                << quoted(std::string_view(reinterpret_cast<const char*>(e.data), e.size)) << "\n";
     rc << "END\n\n";
-    for (const platform::ResourceEntry& e : platform::resource_table()) {
+    for (const platform::ResourceEntry& e : resources::resource_entries()) {
         if (e.type == platform::ResourceType::string)
             continue;
         bool bitmap = e.type == platform::ResourceType::bitmap;
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
         rc << name_of(e) << (bitmap ? " BITMAP " : " ICON ") << quoted(file) << "\n";
     }
     rc << help_name << " RCDATA " << quoted(help) << "\n\n";
-    for (const platform::user::DialogTemplate& t : platform::user::dialog_templates())
+    for (const platform::user::DialogTemplate& t : resources::dialog_templates())
         write_dialog(rc, t);
 
     if (!write_file(out + ".tmp", rc.str()))
