@@ -1,5 +1,7 @@
 // The BUTTON class: push buttons (plain and default), check boxes and group
 // boxes, with the mouse and keyboard handling of a press.
+#include <algorithm>
+
 #include "user/controls.h"
 #include "user/dialog.h"
 
@@ -185,12 +187,17 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return r;
     }
     case BM_GETCHECK: return b.check;
-    case BM_SETCHECK:
-        if (is_check(kind) && b.check != wp) {
-            b.check = wp;
+    case BM_SETCHECK: {
+        // A two-state box is checked or not; only a three-state one has the
+        // grey third state. Anything larger is the largest state it has.
+        const UINT largest = kind == BS_3STATE || kind == BS_AUTO3STATE ? 2 : 1;
+        const UINT check = std::min<UINT>(wp, largest);
+        if (is_check(kind) && b.check != check) {
+            b.check = check;
             redraw(hwnd);
         }
         return 0;
+    }
     case BM_GETSTATE: return b.check | (b.pushed ? BST_PUSHED : 0) | (b.focused ? BST_FOCUS : 0);
     case BM_SETSTATE: set_pushed(hwnd, b, wp != 0); return 0;
     case BM_SETSTYLE:

@@ -102,11 +102,6 @@ LRESULT default_dialog_processing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(dlg, msg, wp, lp);
 }
 
-HWND top_level(HWND hwnd) {
-    while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
-    return hwnd;
-}
-
 // Creates the dialog window and its controls; 0 when any of them fails.
 HWND create_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC proc) {
     Rect r = dialog_units_to_pixels(Rect::from_size(t.x, t.y, t.cx, t.cy));
@@ -197,6 +192,11 @@ Rect dialog_units_to_pixels(const Rect& r) {
     return {x(r.left), y(r.top), x(r.right), y(r.bottom)};
 }
 
+Size standard_button_size() {
+    Rect r = dialog_units_to_pixels({0, 0, 40, 14});
+    return {r.width(), r.height()};
+}
+
 void control_got_focus(HWND control) {
     HWND dlg = GetParent(control);
     DialogState* d = dialog_state(dlg);
@@ -212,7 +212,7 @@ void set_dialog_focus(HWND control) {
 
 int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC proc, LPARAM param) {
     if (owner && !IsWindow(owner)) return -1;
-    owner = top_level(owner);
+    owner = handle_of(top_level_of(find_window(owner)));
     HWND dlg = create_dialog(t, hinst, owner, proc);
     if (!dlg) return -1;
 

@@ -28,6 +28,9 @@ int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPR
 HFONT dialog_font();
 Size dialog_base_units();
 Rect dialog_units_to_pixels(const Rect& r);
+// The size of the system's own push buttons (Close, OK, Cancel): 40 x 14
+// dialog units, as in the templates of the original.
+Size standard_button_size();
 
 // Moves and sizes a top-level window so that its client area is `client`
 // (screen coordinates), the frame and caption around it.

@@ -70,6 +70,18 @@ void move_focus(HWND target) {
     if (target) set_dialog_focus(target);
 }
 
+// The arrows walk the focus's group, passing over labels, icons and group
+// boxes, which take no input: a key typed after the move must reach a control.
+HWND next_in_group(HWND dlg, HWND from, bool previous) {
+    HWND c = from;
+    for (size_t n = dialog_controls(dlg).size(); n > 0; --n) {
+        c = GetNextDlgGroupItem(dlg, c, previous);
+        if (!c || c == from) return 0;
+        if (!(dialog_code(c) & DLGC_STATIC)) return c;
+    }
+    return 0;
+}
+
 // The keys the dialog takes for itself; false leaves the message to the control.
 bool dialog_key(HWND dlg, const MSG& msg) {
     HWND focus = GetFocus();
@@ -90,7 +102,7 @@ bool dialog_key(HWND dlg, const MSG& msg) {
         case VK_RIGHT:
         case VK_DOWN:
             if (code & DLGC_WANTARROWS) return false;
-            if (control) move_focus(GetNextDlgGroupItem(dlg, control, msg.wParam == VK_LEFT || msg.wParam == VK_UP));
+            if (control) move_focus(next_in_group(dlg, control, msg.wParam == VK_LEFT || msg.wParam == VK_UP));
             return true;
         case VK_RETURN: press_default(dlg, control); return true;
         case VK_ESCAPE: press(dlg, IDCANCEL); return true;

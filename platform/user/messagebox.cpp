@@ -51,11 +51,11 @@ bool build(HWND dlg, const MessageBoxRequest& req) {
     Size text = measure_text(req.text, kTextFormat, text_room);
 
     bool cancel = (req.style & MB_TYPEMASK) == MB_OKCANCEL;
-    Rect button = dialog_units_to_pixels({0, 0, 40, 14});
-    int buttons_w = button.width() * (cancel ? 2 : 1) + (cancel ? kButtonGap : 0);
+    Size button = standard_button_size();
+    int buttons_w = button.width * (cancel ? 2 : 1) + (cancel ? kButtonGap : 0);
     int body_h = std::max(icon_size.height, text.height);
     int client_w = std::max(text_left + text.width + kMargin, buttons_w + 2 * kMargin);
-    int client_h = kMargin + body_h + kMargin + button.height() + kMargin;
+    int client_h = kMargin + body_h + kMargin + button.height + kMargin;
 
     if (icon) {
         HWND ic = add_control(dlg, "STATIC", "", SS_ICON, Rect::from_size(kMargin, kMargin, 0, 0), -1);
@@ -68,10 +68,10 @@ bool build(HWND dlg, const MessageBoxRequest& req) {
         return false;
     int x = (client_w - buttons_w) / 2, y = kMargin + body_h + kMargin;
     HWND ok = add_control(dlg, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                          Rect::from_size(x, y, button.width(), button.height()), IDOK);
+                          Rect::from_size(x, y, button.width, button.height), IDOK);
     if (!ok) return false;
     if (cancel && !add_control(dlg, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP,
-                               Rect::from_size(x + button.width() + kButtonGap, y, button.width(), button.height()),
+                               Rect::from_size(x + button.width + kButtonGap, y, button.width, button.height),
                                IDCANCEL))
         return false;
 

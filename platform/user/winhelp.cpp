@@ -31,7 +31,8 @@ namespace platform::user {
 namespace {
 
 constexpr int kMargin = 10;
-constexpr int kWidth = 400;
+constexpr int kWidth = 400;    // the client area's, where the screen allows
+constexpr int kMinWidth = 200;  // narrower than this, the text reads badly
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -57,11 +58,15 @@ std::vector<std::string> data_directories() {
     return dirs;
 }
 
-struct HelpWindow {
-    HWND hwnd = 0;
+// The help window's class data: the topic's text it shows.
+struct HelpText : ClassData {
     std::string text;
 };
-HelpWindow g_help;
+
+std::string help_text(HWND hwnd) {
+    HelpText* t = class_data<HelpText>(hwnd);
+    return t ? t->text : std::string();
+}
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
@@ -84,58 +89,73 @@ void paint(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     prepare_text(hdc, 0, true);
-    Rect button = dialog_units_to_pixels({0, 0, 40, 14});
-    RECT tr = to_rect(text_rect(from_rect(rc), button.height()));
-    DrawText(hdc, g_help.text.c_str(), -1, &tr, DT_WORDBREAK | DT_NOPREFIX);
+    RECT tr = to_rect(text_rect(from_rect(rc), standard_button_size().height));
+    DrawText(hdc, help_text(hwnd).c_str(), -1, &tr, DT_WORDBREAK | DT_NOPREFIX);
     EndPaint(hwnd, &ps);
 }
 
-// Sizes the window to its text and puts it beside `near`: to its right when
-// there is room, else to its left, else at the screen's right edge.
+// Where the window goes beside `by` (the window it helps with): to its
+// right when there is room at full width, else to its left, else on the
+// roomier side narrowed to fit, so that it covers none of the dialog's
+// buttons; only a screen too small for even that puts it at the right edge.
+struct Placement {
+    int x;
+    int width;  // the client area's
+};
+Placement beside(const RECT& by, int frame) {
+    constexpr int kGap = 8;
+    int screen_w = GetSystemMetrics(SM_CXSCREEN);
+    int full = std::min(kWidth, screen_w - frame);
+    int right_room = screen_w - (by.right + kGap) - frame, left_room = by.left - kGap - frame;
+    if (right_room >= full) return {by.right + kGap, full};
+    if (left_room >= full) return {by.left - kGap - frame - full, full};
+    if (std::max(right_room, left_room) >= kMinWidth) {
+        if (right_room >= left_room) return {by.right + kGap, right_room};
+        return {0, left_room};
+    }
+    return {screen_w - full - frame, full};
+}
+
+// Sizes the window to its text and puts it beside `near`.
 void lay_out(HWND hwnd, HWND near) {
-    int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-    int width = std::min(kWidth, screen_w);
-    Size text = measure_text(g_help.text, DT_WORDBREAK | DT_NOPREFIX, width - 2 * kMargin);
-    Rect button = dialog_units_to_pixels({0, 0, 40, 14});
-    int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
-    int height = std::min(kMargin + text.height + kMargin + button.height() + kMargin, screen_h - frame);
-    int width_with_frame = width + 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    int screen_h = GetSystemMetrics(SM_CYSCREEN);
     RECT by{0, 0, 0, 0};
     if (near) GetWindowRect(near, &by);
-    int x = screen_w - width_with_frame;
-    if (by.right + 8 + width_with_frame <= screen_w)
-        x = by.right + 8;
-    else if (by.left - 8 - width_with_frame >= 0)
-        x = by.left - 8 - width_with_frame;
-    place_client(hwnd, Rect::from_size(x, by.top, width, height));
+    Placement at = beside(by, 2 * GetSystemMetrics(SM_CXDLGFRAME));
+    Size text = measure_text(help_text(hwnd), DT_WORDBREAK | DT_NOPREFIX, at.width - 2 * kMargin);
+    Size button = standard_button_size();
+    int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    int height = std::min(kMargin + text.height + kMargin + button.height + kMargin, screen_h - frame);
+    place_client(hwnd, Rect::from_size(at.x, by.top, at.width, height));
     keep_on_screen(hwnd);
     if (HWND close = GetDlgItem(hwnd, IDCANCEL))
-        MoveWindow(close, (width - button.width()) / 2, height - kMargin - button.height(), button.width(),
-                   button.height(), TRUE);
+        MoveWindow(close, (at.width - button.width) / 2, height - kMargin - button.height, button.width,
+                   button.height, TRUE);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 bool show_topic(HWND near, const HelpTopic& topic) {
-    g_help.text = topic.text;
-    if (!IsWindow(g_help.hwnd)) {
-        HWND hwnd = CreateWindowEx(0, kHelpClass, topic.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 1,
-                                   1, 0, 0, 0, nullptr);
+    HWND hwnd = help_window();
+    if (!hwnd) {
+        hwnd = CreateWindowEx(0, kHelpClass, topic.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 1, 1, 0, 0,
+                              0, nullptr);
         if (!hwnd) return false;
         HWND close = CreateWindowEx(0, "BUTTON", "Close", BS_PUSHBUTTON | WS_TABSTOP | WS_CHILD | WS_VISIBLE, 0, 0,
                                     1, 1, hwnd, static_cast<HMENU>(IDCANCEL), 0, nullptr);
-        if (!close) {
+        HelpText* text = make_class_data<HelpText>(hwnd);
+        if (!close || !text) {
             DestroyWindow(hwnd);
             return false;
         }
         SendMessage(close, WM_SETFONT, dialog_font(), FALSE);
-        g_help.hwnd = hwnd;
     } else {
-        SetWindowText(g_help.hwnd, topic.title.c_str());
+        SetWindowText(hwnd, topic.title.c_str());
     }
-    while (near && (GetWindowLong(near, GWL_STYLE) & WS_CHILD)) near = GetParent(near);
-    lay_out(g_help.hwnd, near);
+    make_class_data<HelpText>(hwnd)->text = topic.text;
+    Window* owner = top_level_of(find_window(near));
+    lay_out(hwnd, handle_of(owner));
     // Beside the dialog, not in front of its keyboard: the dialog keeps the focus.
-    ShowWindow(g_help.hwnd, SW_SHOWNA);
+    ShowWindow(hwnd, SW_SHOWNA);
     return true;
 }
 
@@ -194,17 +214,17 @@ std::string find_help_file(const std::string& name) {
     return "";
 }
 
-// The handle outlives a restart of USER, which drops windows without a word.
-HWND help_window() { return IsWindow(g_help.hwnd) ? g_help.hwnd : 0; }
+HWND help_window() {
+    for (Window* t : top_levels())
+        if (t->cls->name == kHelpClass) return t->hwnd();
+    return 0;
+}
 
 LRESULT CALLBACK help_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: paint(hwnd); return 0;
     case WM_COMMAND:
         if (wp == IDCANCEL) DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        if (g_help.hwnd == hwnd) g_help = {};
         return 0;
     }
     return DefWindowProc(hwnd, msg, wp, lp);
