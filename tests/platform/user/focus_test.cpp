@@ -48,6 +48,30 @@ TEST_F(Focus, SwitchingTheActiveWindow) {
     EXPECT_EQ(GetFocus(), a);
 }
 
+// Activation raises the window, and the focus does not stay behind in the
+// window that lost the activation, even when the new one sets no focus.
+TEST_F(Focus, ActivationRaisesAndTakesTheFocusFromTheOldWindow) {
+    HWND a = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
+    HWND b = window(WS_POPUP | WS_VISIBLE, 10, 0, 20, 20);
+    HWND child = window(WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, b);
+    SetFocus(child);
+    ASSERT_EQ(GetFocus(), child);
+    ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), b);
+    answer = [a](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == a && msg == WM_ACTIVATE) return 0;  // takes no focus itself
+        return std::nullopt;
+    };
+    messages.clear();
+    SetActiveWindow(a);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), a) << "the active window is raised";
+    EXPECT_EQ(GetFocus(), 0) << "the focus stayed in the inactive window";
+    EXPECT_EQ(messages_of(child, {WM_KILLFOCUS}).size(), 1u);
+    run();
+    EXPECT_EQ(pixel(15, 5), 0xFFFFFFu);
+    EXPECT_EQ(WindowFromPoint(POINT{15, 5}), a) << "a is drawn over b where they overlap";
+}
+
 TEST_F(Focus, ARefusedNcActivateKeepsTheOldWindowActive) {
     HWND a = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
     HWND b = window(WS_POPUP | WS_VISIBLE, 30, 0, 20, 20);

@@ -170,6 +170,46 @@ TEST_F(Queue, ATimerThatFellBehindFiresOnceAndCountsFromThen) {
     EXPECT_EQ(msg.time, 45u);
 }
 
+// Timers are served in turn: one that is due again at every look, because
+// the program is slower than its interval, does not starve a slower one.
+TEST(TimerTurns, AFastTimerDoesNotStarveASlowOne) {
+    // The clock moves only when the test says: each tick's handling takes
+    // 5 ms. No input ever comes.
+    struct Clock : platform::headless::HeadlessBackend {
+        using HeadlessBackend::HeadlessBackend;
+        uint64_t now() override { return t; }
+        std::optional<platform::backend::Event> wait_event(std::optional<uint64_t>) override { return std::nullopt; }
+        uint64_t t = 0;
+    };
+    auto owned = std::make_unique<Clock>(platform::Size{8, 8}, std::vector<platform::headless::Command>{});
+    Clock& clock = *owned;
+    platform::backend::set_current(std::move(owned));
+    std::string error;
+    ASSERT_TRUE(platform::user::start(clock, error)) << error;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Ticking";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND w = CreateWindowEx(0, "Ticking", "", WS_POPUP, 0, 0, 4, 4, 0, 0, 0, nullptr);
+    ASSERT_NE(w, 0);
+    SetTimer(w, 1, 1, nullptr);
+    SetTimer(w, 2, 20, nullptr);
+    int fast = 0, slow = 0;
+    for (int i = 0; i < 100; ++i) {
+        MSG msg;
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            clock.t += 1;
+            continue;
+        }
+        if (msg.message != WM_TIMER) continue;
+        (msg.wParam == 1 ? fast : slow) += 1;
+        clock.t += 5;
+    }
+    EXPECT_GT(fast, 0);
+    EXPECT_GE(slow, 20) << "the 20 ms timer over some 500 ms; the fast one had " << fast;
+    platform::backend::set_current(nullptr);
+}
+
 TEST_F(Queue, KillTimerTakesItsPendingTick) {
     HWND w = window(WS_POPUP, 0, 0, 10, 10);
     SetTimer(w, 1, 10, nullptr);
