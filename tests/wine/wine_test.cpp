@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "scenario.h"
@@ -85,12 +86,14 @@ protected:
         fs::remove_all(settings_dir());
     }
 
+public:
     static std::vector<std::string> env() {
         // No Mono or Gecko: a fresh prefix would otherwise offer to fetch them.
         return {"DISPLAY=" + s_server->name(), "WINEPREFIX=" + *s_prefix, "WINEDEBUG=-all",
                 "WINEDLLOVERRIDES=mscoree,mshtml="};
     }
 
+protected:
     // The user's application-data folder of the prefix, where the Windows
     // build keeps its settings.
     static fs::path settings_dir() {
@@ -110,11 +113,15 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<x11test::Child>(argv, env());
     }
-    // The cross-built files of the target under test (i686 or x86_64).
+public:
+    // The cross-built files of a target (i686 or x86_64).
     static std::string built(const std::string& arch, const std::string& file) {
         return std::string(TOLVANE_BUILD_DIR) + "/windows-" + arch + "/win32/" + file;
     }
-    std::string scr() const { return built(GetParam(), "tolvane.scr"); }
+    static std::string scr_of(const std::string& arch) { return built(arch, "tolvane.scr"); }
+
+protected:
+    std::string scr() const { return scr_of(GetParam()); }
     std::unique_ptr<x11test::Child> saver(const std::string& mode) { return wine({scr(), mode}); }
 
     void xdotool(const std::vector<std::string>& args) {
@@ -223,9 +230,9 @@ TEST_P(Wine, SaverLeavesFallWhereTheHeadlessBackendDrawsThem) {
     EXPECT_EQ(child->wait_exit(30000), 0) << "a key ends the saver";
 }
 
-// Numbers past 16 bits in the file and in the fields: both builds must read
-// and write them as the 16-bit values they are.
-const std::string kWideIni = "[Tolvane.Drune]\r\nSpeed=70000\r\nLeaves=40000\r\n";
+// Numbers past 16 bits, negative or followed by text, in the file and in the
+// fields: both builds must read and write them as the same 16-bit values.
+const std::string kWideIni = "[Tolvane.Drune]\r\nSpeed=70000\r\nLeaves=40000\r\nxVelocity=-5\r\nyPosition=12abc\r\n";
 
 TEST_P(Wine, PasswordSetInTheSettingsIsStoredAsOursAndHelpShowsItsTopic) {
     write_ini(kWideIni);
@@ -305,17 +312,37 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
     EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
 }
 
+// Runs tests/wine/desktop_host in `mode` with the saver; its report.
+std::string host_report(const std::string& arch, const std::string& mode,
+                        const std::function<void()>& meanwhile = [] {}) {
+    std::string path = "Z:" + Wine::scr_of(arch);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    x11test::Child host({"wine", Wine::built(arch, "desktop_host.exe"), mode, path, "100", "100", "200", "150"},
+                        Wine::env());
+    meanwhile();
+    EXPECT_TRUE(host.wait_exit(150000)) << mode << ": the host did not end";
+    // Wine ends the lines of a Windows program's output with CR LF.
+    std::string report = host.stderr_text();
+    report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
+    return report;
+}
+
 // Wine shows no drawing of a child window whose parent belongs to another
 // process, so the preview is judged by the window the saver makes and by its
-// end; preview_host reports both.
+// end.
 TEST_P(Wine, PreviewIsAChildOfTheGivenWindowAndEndsWithIt) {
-    std::string path = "Z:" + scr();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    std::string report = x11test::output_of({"wine", built(GetParam(), "preview_host.exe"), path, "100", "100", "200", "150"}, env(),
-                                            120000);
-    // Wine's standard output ends lines with CR LF.
-    EXPECT_NE(report.find("child 1\r\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("exit 0\r\n"), std::string::npos) << report;
+    std::string report = host_report(GetParam(), "preview");
+    EXPECT_NE(report.find("child 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("exit 0\n"), std::string::npos) << report;
+}
+
+TEST_P(Wine, SettingsAreOwnedByTheGivenWindow) {
+    std::string report = host_report(GetParam(), "settings", [&] {
+        ASSERT_TRUE(focus("Tolvane 0.1"));
+        xdotool({"key", "Escape"});
+    });
+    for (const char* line : {"owned 1\n", "disabled 1\n", "exit 1\n", "enabled 1\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
 }
 
 TEST_P(Wine, OneCopyAtATime) {
