@@ -6,9 +6,17 @@
 #define IDD_PASSWORD 107
 #define IDD_ICON 108
 
+// After a wrong password the next one is judged only once a delay has
+// passed: 2 seconds, doubled at every wrong one up to 30, back to none after
+// the right one. Guessing by a program then costs what it costs a person.
+#define FIRST_DELAY 2000
+#define LONGEST_DELAY 30000
+
 static BOOL bInvalidShowing = FALSE;
 static DLGPROC fpInvalidPassword;
 static BOOL bInvalidClosing;
+static DWORD dwWrongTime;
+static DWORD dwDelay;
 
 // Centres the dialog on the screen, keeping its size, without repainting.
 static void CentreDialog(HWND hDlg)
@@ -50,6 +58,19 @@ static BOOL PasswordMatches(HWND hDlg)
     return bMatch;
 }
 
+static BOOL TooSoon(void)
+{
+    return dwDelay && GetTickCount() - dwWrongTime < dwDelay;
+}
+
+static void CountWrongPassword(void)
+{
+    dwDelay = dwDelay ? dwDelay * 2 : FIRST_DELAY;
+    if (dwDelay > LONGEST_DELAY)
+        dwDelay = LONGEST_DELAY;
+    dwWrongTime = GetTickCount();
+}
+
 static void ShowInvalidPassword(HWND hDlg)
 {
     HINSTANCE hInst = (HINSTANCE)GetWindowWord(hDlg, GWW_HINSTANCE);
@@ -88,10 +109,15 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
+            // The notice holds out the delay; where it could not, OK waits.
+            if (TooSoon())
+                return TRUE;
             if (PasswordMatches(hDlg)) {
+                dwDelay = 0;
                 EndDialog(hDlg, TRUE);
                 return TRUE;
             }
+            CountWrongPassword();
             // A wrong password is not asked for again in the same dialog.
             ShowInvalidPassword(hDlg);
             EndGetPassword(hDlg);
@@ -132,6 +158,10 @@ BOOL CALLBACK DlgInvalidPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
         return TRUE;
 
     case WM_COMMAND:
+        // The notice stays until the next password may be judged; what is
+        // typed or clicked meanwhile goes nowhere.
+        if (TooSoon())
+            return TRUE;
         bInvalidClosing = TRUE;
         EndDialog(hDlg, TRUE);
         return TRUE;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <tuple>
 
 #include "scenario.h"
 
@@ -102,7 +104,7 @@ TEST(Unlock, WrongPasswordShowsTheNoticeAndForgetsTheReference) {
     Program run;
     run.write_ini(scenario::protected_ini("secret"));
     auto r = run.run("/s", lines({"move 100 100", "move 110 110", "type wrong", "key Enter", "dump notice.txt",
-                                  "key Enter", "dump gone.txt", "move 112 112", "dump small.txt", "move 116 112",
+                                  "wait 2000", "key Enter", "dump gone.txt", "move 112 112", "dump small.txt", "move 116 112",
                                   "dump again.txt"}));
     EXPECT_EQ(r.status, kRunning) << r.err;
     auto notice = dialog_with(run.text("notice.txt"), kNoticeText);
@@ -113,6 +115,41 @@ TEST(Unlock, WrongPasswordShowsTheNoticeAndForgetsTheReference) {
     EXPECT_TRUE(unlock_up(run.text("again.txt"))) << run.text("again.txt");
     auto again = scenario::parse_dump(run.text("again.txt"));
     EXPECT_EQ(scenario::count_windows(again, "EDIT", "<0 characters>"), 1) << "a new dialog starts empty";
+}
+
+// Guessing is slow: after each wrong password the notice holds for 2 s,
+// then 4, 8, 16 and 30 s at most, whatever is typed or clicked meanwhile,
+// while the leaves keep falling; the next password is judged only after it.
+TEST(Unlock, EachWrongPasswordHoldsTheNoticeLonger) {
+    const int delays[] = {2000, 4000, 8000, 16000, 30000, 30000};
+    Program run;
+    run.write_ini(scenario::protected_ini("secret"));
+    std::string script;
+    for (size_t i = 0; i < std::size(delays); ++i) {
+        const std::string n = std::to_string(i);
+        script += lines({"key Space", "type wrong", "key Enter", "shot start" + n + ".png", "dump start" + n + ".txt",
+                         "wait " + std::to_string(delays[i] - 1), "type secret", "key Space", "key Escape", "key Enter",
+                         "key Alt+F4", "shot held" + n + ".png", "dump held" + n + ".txt", "wait 1", "key Enter",
+                         "dump gone" + n + ".txt"});
+    }
+    auto r = run.run("/s", script + lines({"key Space", "type secret", "key Enter"}));
+    EXPECT_EQ(r.status, kClosed) << "the right password after the last delay\n" << r.err;
+    for (size_t i = 0; i < std::size(delays); ++i) {
+        const std::string n = std::to_string(i), start = run.text("start" + n + ".txt");
+        const std::string held = run.text("held" + n + ".txt"), gone = run.text("gone" + n + ".txt");
+        SCOPED_TRACE("wrong password " + std::to_string(i + 1) + ", delay " + std::to_string(delays[i]));
+        auto notice = dialog_with(start, kNoticeText), still = dialog_with(held, kNoticeText);
+        ASSERT_FALSE(notice.cls.empty()) << start;
+        EXPECT_FALSE(still.cls.empty()) << "the notice went before its time\n" << held;
+        EXPECT_EQ(std::make_tuple(still.left, still.top, still.right, still.bottom, still.active),
+                  std::make_tuple(notice.left, notice.top, notice.right, notice.bottom, notice.active));
+        EXPECT_TRUE(unlock_up(held) && !unlock_up(gone) && !notice_up(gone)) << gone;
+        EXPECT_EQ(scenario::count_windows(scenario::parse_dump(held), "EDIT", "<5 characters>"), 1)
+            << "what was typed meanwhile reached the unlock dialog\n" << held;
+        auto a = run.shot("start" + n + ".png"), b = run.shot("held" + n + ".png");
+        ASSERT_FALSE(a.empty() || b.empty());
+        EXPECT_NE(a.rgb, b.rgb) << "no leaf fell while the notice held";
+    }
 }
 
 // The dialog cannot be closed from its frame, nor switched away from; only

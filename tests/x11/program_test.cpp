@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
 
 struct ScreenSize {
     int width;
@@ -163,11 +164,14 @@ TEST_F(X11Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
 
     xdotool({"key", "a"});
     EXPECT_TRUE(x11test::wait_until([&] { return count(kWhite) > 0; }, 10000)) << "no unlock dialog appeared";
-    // The wrong password, then Enter again to dismiss the notice.
+    // The wrong password brings the notice (its stop sign is the only red),
+    // which holds for two seconds; Enter then dismisses it.
     xdotool({"type", "wrong"});
     xdotool({"key", "Return"});
+    EXPECT_TRUE(x11test::wait_until([&] { return count(kRed) > 0; }, 10000)) << "no notice appeared";
+    x11test::wait_until([] { return false; }, 2500);
     xdotool({"key", "Return"});
-    settle();
+    EXPECT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000)) << "the notice stayed";
     EXPECT_TRUE(child->running()) << "the wrong password ended the saver";
     EXPECT_FALSE(keyboard_free());
 
