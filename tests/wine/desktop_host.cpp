@@ -12,6 +12,9 @@
 //       disabled <1 when ours is disabled meanwhile, as a modal owner is>
 //       exit <the saver's exit code once it ends; -1 after 60 s>
 //       enabled <1 when ours is enabled again>
+//   desktop_host name SCR
+//     the name the settings page lists the saver by, read as it reads it:
+//       name <string 1 of the file>
 #include <windows.h>
 
 #include <cstdio>
@@ -51,8 +54,16 @@ BOOL CALLBACK FindOwned(HWND hWnd, LPARAM)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && !std::strcmp(argv[1], "name")) {
+        char szName[256] = "";
+        HMODULE hScr = LoadLibraryExA(argv[2], NULL, LOAD_LIBRARY_AS_DATAFILE);
+        if (hScr)
+            LoadStringA(hScr, 1, szName, sizeof szName);
+        std::fprintf(stderr, "name %s\n", szName);
+        return 0;
+    }
     if (argc != 7 || (std::strcmp(argv[1], "preview") && std::strcmp(argv[1], "settings"))) {
-        std::fprintf(stderr, "usage: desktop_host preview|settings SCR X Y WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: desktop_host preview|settings SCR X Y WIDTH HEIGHT | name SCR\n");
         return 2;
     }
     bool bPreview = !std::strcmp(argv[1], "preview");

@@ -319,8 +319,9 @@ std::string host_report(const std::string& arch, const std::string& mode,
                         const std::function<void()>& meanwhile = [] {}) {
     std::string path = "Z:" + Wine::scr_of(arch);
     std::replace(path.begin(), path.end(), '/', '\\');
-    x11test::Child host({"wine", Wine::built(arch, "desktop_host.exe"), mode, path, "100", "100", "200", "150"},
-                        Wine::env());
+    std::vector<std::string> argv = {"wine", Wine::built(arch, "desktop_host.exe"), mode, path};
+    if (mode != "name") argv.insert(argv.end(), {"100", "100", "200", "150"});
+    x11test::Child host(argv, Wine::env());
     meanwhile();
     EXPECT_TRUE(host.wait_exit(150000)) << mode << ": the host did not end";
     // Wine ends the lines of a Windows program's output with CR LF.
@@ -345,6 +346,11 @@ TEST_P(Wine, SettingsAreOwnedByTheGivenWindow) {
     });
     for (const char* line : {"owned 1\n", "disabled 1\n", "exit 1\n", "enabled 1\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
+}
+
+TEST_P(Wine, TheSettingsPageListsTheSaverByItsName) {
+    std::string report = host_report(GetParam(), "name");
+    EXPECT_NE(report.find("name Tolvane 0.1\n"), std::string::npos) << report;
 }
 
 TEST_P(Wine, OneCopyAtATime) {
