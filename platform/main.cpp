@@ -13,6 +13,7 @@
 #include "backend/select.h"
 #include "core/command_line.h"
 #include "kernel/instance.h"
+#include "kernel/profile.h"
 #include "resources.h"
 #include "user/start.h"
 
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
     }
     if (args.display) setenv("DISPLAY", args.display->c_str(), 1);
     platform::set_host_window(args.host);
+    // A saver restarted by its guard goes on from what the one before it read.
+    if (const char* fd = std::getenv(platform::kKnownProfilesVariable)) {
+        char* end = nullptr;
+        long n = std::strtol(fd, &end, 10);
+        if (*fd && !*end && n > 2 && n < 65536) platform::keep_known_profiles(static_cast<int>(n));
+    }
 
     const auto mode = presentation(args);
     // No other process of this user may read or trace a saver, and it leaves

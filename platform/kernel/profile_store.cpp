@@ -157,8 +157,68 @@ std::string resolve_link(const std::string& path) {
 // fails then (a home unmounted, the file gone when it was there) or a change
 // that another user could have made must not turn "protected" into "open".
 // A file missing from the first read on reads as missing: no password.
-std::map<std::string, std::optional<std::string>>& known_texts() {
-    static std::map<std::string, std::optional<std::string>> texts;
+// A saver that its guard restarts goes on from the texts of the one before,
+// kept in a file the guard hands down (see keep_known_profiles).
+class KnownTexts {
+public:
+    using Map = std::map<std::string, std::optional<std::string>>;
+
+    // The entry for path and whether this is the first read of it.
+    std::pair<Map::iterator, bool> find(const std::string& path) {
+        auto found = m_texts.try_emplace(path);
+        if (found.second) save();
+        return found;
+    }
+    void set(Map::iterator at, std::optional<std::string> text) {
+        if (at->second == text) return;
+        at->second = std::move(text);
+        save();
+    }
+    void set(const std::string& path, std::string text) { set(m_texts.try_emplace(path).first, std::move(text)); }
+
+    // Entries as "path NUL -" (missing) or "path NUL + length NL text".
+    void keep_in(int fd) {
+        m_fd = fd;
+        std::string blob;
+        char buffer[65536];
+        for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(blob.size()))) > 0;)
+            blob.append(buffer, static_cast<size_t>(n));
+        for (size_t at = 0; at < blob.size();) {
+            size_t nul = blob.find('\0', at);
+            if (nul == std::string::npos || nul + 1 >= blob.size()) break;
+            std::string path = blob.substr(at, nul - at);
+            if (blob[nul + 1] == '-') {
+                m_texts[path] = std::nullopt;
+                at = nul + 2;
+                continue;
+            }
+            size_t nl = blob.find('\n', nul);
+            size_t length = nl == std::string::npos ? 0 : std::strtoul(blob.c_str() + nul + 2, nullptr, 10);
+            if (blob[nul + 1] != '+' || nl == std::string::npos || length > blob.size() - nl - 1) break;
+            m_texts[path] = blob.substr(nl + 1, length);
+            at = nl + 1 + length;
+        }
+    }
+
+private:
+    void save() const {
+        if (m_fd < 0) return;
+        std::string blob;
+        for (const auto& [path, text] : m_texts) {
+            blob += path + '\0';
+            blob += text ? "+" + std::to_string(text->size()) + "\n" + *text : "-";
+        }
+        if (::pwrite(m_fd, blob.data(), blob.size(), 0) != static_cast<ssize_t>(blob.size()) ||
+            ::ftruncate(m_fd, static_cast<off_t>(blob.size())) != 0)
+            std::fprintf(stderr, "tolvane: cannot keep what the profile files said: %s\n", std::strerror(errno));
+    }
+
+    Map m_texts;
+    int m_fd = -1;
+};
+
+KnownTexts& known_texts() {
+    static KnownTexts texts;
     return texts;
 }
 
@@ -200,7 +260,7 @@ std::string windows_directory() {
 std::optional<std::string> read_profile(const char* name) {
     std::string path = profile_path(name);
     if (path.empty()) return std::nullopt;
-    auto [known, first] = known_texts().try_emplace(path);
+    auto [known, first] = known_texts().find(path);
     std::string text;
     struct stat st;
     if (!read_whole(path, text, st)) {
@@ -215,8 +275,11 @@ std::optional<std::string> read_profile(const char* name) {
                          path.c_str(), why.c_str());
         if (!first) return known->second;
     }
-    return known->second = std::move(text);
+    known_texts().set(known, text);
+    return text;
 }
+
+void keep_known_profiles(int fd) { known_texts().keep_in(fd); }
 
 bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& edit) {
     std::string path = profile_path(name);
@@ -246,7 +309,7 @@ bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& e
     // The file may hold the stored form of the password: what is written is
     // the owner's alone, whatever the old file let others do.
     if (!replace_file(path, file.text(), st.st_mode & 0600)) return false;
-    known_texts()[known_as] = file.text();
+    known_texts().set(known_as, file.text());
     return true;
 }
 

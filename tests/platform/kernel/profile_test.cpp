@@ -2,6 +2,7 @@
 // where files live, failures that keep the old file, and concurrent writers.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/profile.h"
 #include "windows.h"
 
 namespace {
@@ -305,6 +307,46 @@ TEST_F(Profile, AReadThatCannotBeBelievedGivesWhatCameBefore) {
     EXPECT_EQ(k(open), 7u) << "the first read of a file open to others";
     spit(open, "[s]\nk=8\n");
     EXPECT_EQ(k(open), 7u) << "a change to it";
+}
+
+// A saver its guard restarts goes on from what the one before it read, kept
+// in a file the guard hands to each: the successor's first read is no first
+// read. Each saver is a process of its own here.
+TEST_F(Profile, ASuccessorGoesOnFromWhatItsPredecessorRead) {
+    const int kept = ::memfd_create("known", MFD_CLOEXEC);
+    ASSERT_GE(kept, 0);
+    const std::string late = dir + "/late.ini";
+    auto saver = [&](const std::function<bool()>& reads_right) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::keep_known_profiles(kept);
+            _exit(reads_right() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    auto k = [](const std::string& path) { return GetPrivateProfileInt("s", "k", 0, path.c_str()); };
+
+    spit(file, "[s]\nk=1\n");
+    EXPECT_TRUE(saver([&] { return k(file) == 1 && k(late) == 0; })) << "the first saver";
+    ::unlink(file.c_str());
+    spit(late, "[s]\nk=2\n");
+    ::chmod(late.c_str(), 0666);
+    EXPECT_TRUE(saver([&] { return k(file) == 1 && k(late) == 0; })) << "the file gone, the other open to others";
+    spit(file, "[s]\nk=3\n");
+    EXPECT_TRUE(saver([&] { return k(file) == 3; })) << "a change the user made";
+    ::unlink(file.c_str());
+    EXPECT_TRUE(saver([&] { return k(file) == 3; })) << "what the saver before read last";
+
+    // A kept file cut anywhere is taken as far as it is whole: no made-up text.
+    struct stat st {};
+    ASSERT_EQ(::fstat(kept, &st), 0);
+    for (off_t cut = 0; cut < st.st_size; ++cut) {
+        ASSERT_EQ(::ftruncate(kept, cut), 0);
+        EXPECT_TRUE(saver([&] { return k(file) == 3 || k(file) == 0; })) << "cut at " << cut;
+    }
+    ::close(kept);
 }
 
 TEST_F(Profile, EditsThroughASymbolicLinkKeepTheLink) {
