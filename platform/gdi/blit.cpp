@@ -183,7 +183,10 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
             uint32_t* d = t.surface.row(y) + part.left;
             if (xs.unit) {
                 // lo is the source of part.left, and each next pixel's the next.
-                for (int i = 0; i < width; ++i) d[i] = rop(d[i], convert(row[i])) & kWhite;
+                if constexpr (std::is_same_v<Rop, Or> && std::is_same_v<Convert, Same>)
+                    lanes::combine(d, d, row, width, lanes::Op::or_);  // the stamp at full size
+                else
+                    for (int i = 0; i < width; ++i) d[i] = rop(d[i], convert(row[i])) & kWhite;
                 continue;
             }
             if (length) {
