@@ -97,6 +97,7 @@ void X11Backend::start_saver(const TopLevel& w) {
                    PointerMotionMask | VisibilityChangeMask;
     a.cursor = m_cursor_hidden ? m_empty_cursor : None;
     s.kind = Surface::Kind::saver;
+    s.black = true;
     s.rect = Rect::from_size(0, 0, root.width, root.height);
     s.xid = XCreateWindow(m_display, m_root, 0, 0, root.width, root.height, 0, m_depth, InputOutput, m_visual,
                           CWOverrideRedirect | CWBackPixel | CWEventMask | CWCursor, &a);

@@ -1,12 +1,12 @@
-// The framebuffer's pixels reach the server without a conversion pass: the
-// rows of a changed rectangle are packed into a band of at most a megabyte,
-// which Xlib writes as it stands, one request and one write for a leaf. (A
-// shared-memory segment would hold a second screen in memory.)
+// The framebuffer's pixels reach the server without a conversion pass or a
+// copy of our own: an image over the framebuffer's rows lets Xlib pack a
+// changed rectangle into its request as it writes it, a band of at most a
+// megabyte at a time, one request and one write for a leaf. (A shared-memory
+// segment would hold a second screen in memory.)
 #include "backend/x11/image.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "gdi/framebuffer.h"
 
@@ -29,12 +29,12 @@ constexpr int kBandPixels = 1 << 18;
 }
 
 ImageSender::ImageSender(Display* display, Visual* visual, int depth)
-    : m_display(display), m_visual(visual), m_depth(depth),
-      m_band(std::make_unique_for_overwrite<uint32_t[]>(kBandPixels)) {}
+    : m_display(display), m_visual(visual), m_depth(depth) {}
 
 // Fills of one colour in a row go out as one request; the order of the
 // fills is kept, since a later one may cover an earlier one.
-void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown) {
+void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown,
+                       bool& black) {
     const Rect visible = shown.intersect(screen.bounds());
     auto flush_fills = [&] {
         if (m_fills.empty()) return;
@@ -43,7 +43,8 @@ void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, cons
     };
     for (const Damage::Fill& f : damage.fills) {
         const Rect part = f.rect.intersect(visible);
-        if (part.empty()) continue;
+        if (part.empty() || (black && f.colour == 0)) continue;
+        black = false;
         if (m_foreground != f.colour) {
             flush_fills();
             XSetForeground(m_display, gc, f.colour);  // the visual takes 0x00RRGGBB as it is
@@ -55,6 +56,8 @@ void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, cons
     flush_fills();
     for (const Rect& r : damage.pixels.rects()) {
         const Rect part = r.intersect(visible);
+        if (part.empty()) continue;
+        black = false;
         send(drawable, gc, screen, part, part.left - shown.left, part.top - shown.top);
     }
 }
@@ -62,18 +65,17 @@ void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, cons
 void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y) {
     if (r.empty()) return;
     const int width = r.width();
+    // Bands bound the scratch buffer Xlib packs a request in.
     const int rows = std::max(1, kBandPixels / width);
     for (int top = r.top; top < r.bottom; top += rows) {
         const int n = std::min(rows, r.bottom - top);
-        for (int y = 0; y < n; ++y)
-            std::memcpy(m_band.get() + static_cast<size_t>(y) * width, screen.row(top + y) + r.left,
-                        static_cast<size_t>(width) * 4);
         // Xlib only reads the pixels, and has written them when it returns.
-        XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0, reinterpret_cast<char*>(m_band.get()),
-                                     width, n, 32, width * 4);
+        XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0,
+                                     reinterpret_cast<char*>(const_cast<uint32_t*>(screen.row(top))), screen.width(),
+                                     n, 32, screen.width() * 4);
         if (!image) return;
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-        XPutImage(m_display, drawable, gc, image, 0, 0, dst_x, dst_y + (top - r.top), width, n);
+        XPutImage(m_display, drawable, gc, image, r.left, 0, dst_x, dst_y + (top - r.top), width, n);
         image->data = nullptr;
         XDestroyImage(image);
     }

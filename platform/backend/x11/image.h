@@ -1,12 +1,11 @@
 // Showing the framebuffer's damage in X windows: fills as fill requests,
-// pixels with XPutImage, a band of rows at a time.
+// pixels with XPutImage straight from the framebuffer's rows.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,8 +29,10 @@ public:
     ImageSender& operator=(const ImageSender&) = delete;
 
     // Shows in `drawable`, which shows rectangle `shown` of the screen, what
-    // of `damage` falls in it.
-    void show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown);
+    // of `damage` falls in it. While `black` (the drawable is all black),
+    // black fills are left out; drawing anything else ends it.
+    void show(Drawable drawable, GC gc, const Framebuffer& screen, const Damage& damage, const Rect& shown,
+              bool& black);
 private:
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
@@ -39,9 +40,6 @@ private:
     Display* m_display;
     Visual* m_visual;
     int m_depth;
-    // The rows of one request, packed; never cleared, as every pixel sent is
-    // copied in first.
-    std::unique_ptr<uint32_t[]> m_band;
     std::vector<XRectangle> m_fills;  // one fill request's rectangles
     std::optional<uint32_t> m_foreground;  // the GC's, once we set it
 };

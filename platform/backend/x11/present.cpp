@@ -6,7 +6,7 @@
 namespace platform::x11 {
 
 void X11Backend::present(const Framebuffer& screen, const Damage& damage) {
-    for (const Surface& s : m_surfaces) m_sender->show(s.xid, m_gc, screen, damage, s.rect);
+    for (Surface& s : m_surfaces) m_sender->show(s.xid, m_gc, screen, damage, s.rect, s.black);
     flush();
 }
 

@@ -41,6 +41,9 @@ struct Surface {
     uint16_t owner = 0;
     Point requested;         // the last position we asked the desktop for
     int pending_moves = 0;   // moves asked for and not yet answered
+    // Still all its own black background, as the server painted it when it
+    // was mapped: a black fill need not be sent.
+    bool black = false;
 };
 
 inline Point top_left(const Rect& r) { return {r.left, r.top}; }
