@@ -227,6 +227,19 @@ TEST_F(X11Program, ASecondSaverOfTheSameDisplayEndsAtOnce) {
     }
 }
 
+// A server that stops for 2 s leaves the saver's timer behind while it
+// shows a frame; the ticks go on once the server is back.
+TEST_F(X11Program, TicksGoOnAfterTheServerWasStopped) {
+    auto child = saver();
+    ASSERT_TRUE(child->running());
+    ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+    x11test::wait_until([] { return false; }, 2000);
+    ASSERT_EQ(kill(server->pid(), SIGCONT), 0);
+    const std::vector<uint32_t> back = screen();
+    EXPECT_TRUE(x11test::wait_until([&] { return screen() != back; }, 5000)) << "no tick came after the stop";
+    EXPECT_TRUE(child->running()) << child->stderr_text();
+}
+
 TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
     ASSERT_TRUE(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
                 GrabSuccess);

@@ -23,6 +23,7 @@ public:
     ~Xvfb();
     const std::string& name() const { return m_name; }
     Display* connection() const { return m_display; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
