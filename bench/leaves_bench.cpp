@@ -57,6 +57,43 @@ struct LeafDC {
 // Floors. The OR of every source pixel into a leaf-sized buffer is the least
 // a stamp that reads its whole source can do; a memset of one leaf's
 // rectangle of the screen is the least a clear of one leaf can do.
+//
+// The stamp's own floor: the leaf's pixels ORed straight into the same
+// place on the screen, each destination pixel taking the OR of its
+// divisor x divisor block of source pixels, in plain loops over restrict
+// pointers that the compiler vectorises for the same processors as the
+// stamp's vector loops (AVX2 where there is one).
+template <int kDivisor>
+[[gnu::target_clones("avx2", "default")]] void or_shrunk(uint32_t* __restrict dst, int stride,
+                                                         const uint32_t* __restrict src) {
+    constexpr int w = kLeafWidth / kDivisor, h = kLeafHeight / kDivisor;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* __restrict d = dst + static_cast<size_t>(y) * stride;
+        for (int k = 0; k < kDivisor; ++k) {
+            const uint32_t* __restrict s = src + static_cast<size_t>(y * kDivisor + k) * kLeafWidth;
+            for (int x = 0; x < w; ++x) {
+                uint32_t block = 0;
+                for (int j = 0; j < kDivisor; ++j) block |= s[x * kDivisor + j];
+                d[x] |= block;
+            }
+        }
+    }
+}
+
+struct StampFloor {
+    StampFloor(const Leaf& leaf, int divisor) : src(leaf.pixels->data()), divisor(divisor) {}
+    void operator()() const {
+        platform::Framebuffer& fb = platform::screen();
+        uint32_t* dst = fb.row(100) + 100;
+        if (divisor == 1) or_shrunk<1>(dst, fb.width(), src);
+        else if (divisor == 2) or_shrunk<2>(dst, fb.width(), src);
+        else or_shrunk<8>(dst, fb.width(), src);
+        benchmark::ClobberMemory();
+    }
+    const uint32_t* src;
+    int divisor;
+};
+
 struct OrFloor {
     explicit OrFloor(const Leaf& leaf) : src(leaf.pixels->data()), dst(leaf.pixels->size()) {}
     void operator()() {
@@ -108,8 +145,8 @@ void StretchBltLeaf(benchmark::State& state) {
     if (!platform::init_screen({640, 480})) std::abort();
     HDC screen = platform::gdi::create_screen_dc({0, 0}, platform::Region({0, 0, 640, 480}));
     LeafDC leaf;
-    OrFloor floor(leaf.leaf);
     const int divisor = static_cast<int>(state.range(0));
+    StampFloor floor(leaf.leaf, divisor);
     SetStretchBltMode(screen, WHITEONBLACK);
     {
         AgainstFloor timer(state);
