@@ -145,6 +145,15 @@ protected:
                x11test::run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", "windowfocus", "--sync"}, env()) == 0;
     }
 
+    bool wait_green() {
+        return x11test::wait_until(
+            [&] {
+                std::vector<uint32_t> s = screen();
+                return std::count(s.begin(), s.end(), kGreen) > 0;
+            },
+            60000);
+    }
+
     std::vector<uint32_t> screen() {
         return x11test::read_pixels(s_server->connection(), DefaultRootWindow(s_server->connection()), 0, 0, kWidth,
                                     kHeight);
@@ -273,16 +282,28 @@ TEST_P(Wine, PasswordSetInTheSettingsIsStoredAsOursAndHelpShowsItsTopic) {
         EXPECT_EQ(ini_value(theirs, "Tolvane.Drune", key), ini_value(ours.ini(), "Tolvane.Drune", key)) << key;
 }
 
+// PWProtected is a 16-bit value: 65536 is no protection on either build.
+TEST_P(Wine, ProtectionReadsAs16Bits) {
+    write_ini(scenario::protected_ini(kPassword, "65536"));
+    auto child = saver("/s");
+    ASSERT_TRUE(wait_green()) << "the saver draws";
+    int n = 0;
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            ++n;
+            x11test::run({"xdotool", "mousemove", std::to_string(100 + n % 2 * 200), "200"}, env());
+            return !child->running();
+        },
+        60000))
+        << "a movement ends the saver";
+    EXPECT_EQ(windows_named("Tolvane v.0.0"), 0) << "no unlock dialog";
+    EXPECT_EQ(child->wait_exit(1000), 0);
+}
+
 TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
     write_ini(scenario::protected_ini(kPassword));
     auto child = saver("/s");
-    ASSERT_TRUE(x11test::wait_until(
-        [&] {
-            std::vector<uint32_t> s = screen();
-            return std::count(s.begin(), s.end(), kGreen) > 0;
-        },
-        60000))
-        << "the saver draws";
+    ASSERT_TRUE(wait_green()) << "the saver draws";
     // The first movement only sets the reference, and movements close
     // together may come as one: move until the dialog is up.
     const auto trigger = [&] {
