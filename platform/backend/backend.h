@@ -88,6 +88,10 @@ public:
     // destroyed, retitled). A backend that shows windows on a desktop follows it.
     virtual void update_top_levels(const std::vector<TopLevel>& windows) { (void)windows; }
 
+    // The parts of the screen the monitors show, in screen coordinates: the
+    // whole screen for a backend that knows of one monitor only.
+    virtual std::vector<Rect> monitors() const { return {Rect::from_size(0, 0, screen_size().width, screen_size().height)}; }
+
     // What the platform tells a backend that asks: the window tree as text,
     // one line per window. USER sets it when it starts on this backend.
     std::function<std::string()> describe_windows;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "backend/backend.h"
 #include "core/faults.h"
 #include "gdi/text.h"
 #include "user/dialog.h"
@@ -154,13 +155,35 @@ bool dialog_done(HWND dlg) {
 
 bool is_dialog(HWND hwnd) { return dialog_state(hwnd) != nullptr; }
 
+Rect place_on_a_monitor(const Rect& r, const std::vector<Rect>& monitors, const Rect& screen, Point pointer) {
+    if (monitors.empty()) return r;
+    for (const Rect& m : monitors)
+        if (m.intersect(r) == r) return r;
+    const Rect* target = &monitors.front();
+    for (const Rect& m : monitors)
+        if (m.contains(pointer)) {
+            target = &m;
+            break;
+        }
+    // As far from the monitor's centre as it was from the screen's, so that a
+    // window centred on the screen is centred on the monitor.
+    const Rect moved = r.offset((target->left + target->right - screen.left - screen.right) / 2,
+                                (target->top + target->bottom - screen.top - screen.bottom) / 2);
+    const int x = std::clamp(moved.left, target->left, std::max(target->left, target->right - r.width()));
+    const int y = std::clamp(moved.top, target->top, std::max(target->top, target->bottom - r.height()));
+    return Rect::from_size(x, y, r.width(), r.height());
+}
+
 void keep_on_screen(HWND hwnd) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
-    int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    int x = std::clamp<int>(wr.left, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
-    int y = std::clamp<int>(wr.top, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
-    if (x != wr.left || y != wr.top) MoveWindow(hwnd, x, y, w, h, FALSE);
+    POINT pointer;
+    GetCursorPos(&pointer);
+    const Rect r{wr.left, wr.top, wr.right, wr.bottom};
+    const Rect to = place_on_a_monitor(r, backend::current().monitors(),
+                                       Rect::from_size(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)),
+                                       {pointer.x, pointer.y});
+    if (to != r) MoveWindow(hwnd, to.left, to.top, to.width(), to.height(), FALSE);
 }
 
 void place_client(HWND hwnd, const Rect& client) {
@@ -223,6 +246,9 @@ int run_modal_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPR
     }
     bool owner_was_enabled = owner && IsWindowEnabled(owner);
     if (owner_was_enabled) EnableWindow(owner, FALSE);
+    // Across several monitors a window manager would keep the dialog whole on
+    // one; with one, the program's own place stands, as on Windows 3.1.
+    if (backend::current().monitors().size() > 1) keep_on_screen(dlg);
     // A modal dialog is shown whatever its template says, unless it ended already.
     if (!dialog_done(dlg) && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
 

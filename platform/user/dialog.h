@@ -36,7 +36,13 @@ Size standard_button_size();
 // (screen coordinates), the frame and caption around it.
 void place_client(HWND hwnd, const Rect& client);
 
-// Moves a top-level window as little as it takes to lie on the screen.
+// Where a window manager keeps a top-level window `r`: a window whole on one
+// monitor stays; one across monitors, or partly where none shows, goes onto
+// the monitor with the pointer (else the first), as far from its centre as it
+// was from the screen's, and then as little further as it takes to lie on it.
+Rect place_on_a_monitor(const Rect& r, const std::vector<Rect>& monitors, const Rect& screen, Point pointer);
+
+// Moves a top-level window there.
 void keep_on_screen(HWND hwnd);
 
 // True when hwnd is a window of the dialog class (or one whose procedure is DefDlgProc).

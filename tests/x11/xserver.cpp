@@ -79,17 +79,14 @@ void kill_and_reap(pid_t pid) {
 
 }  // namespace
 
-std::unique_ptr<Xvfb> Xvfb::start(int width, int height, const std::vector<std::string>& extra,
-                                  std::string& why) {
+std::unique_ptr<Xvfb> Xvfb::launch(std::vector<std::string> argv, std::string& why) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         why = "no pipe";
         return nullptr;
     }
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
+    const std::string program = argv[0];
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
     const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     auto server = std::unique_ptr<Xvfb>(new Xvfb);
     server->m_pid = spawn(argv, {}, devnull, devnull, fds[1]);
@@ -101,16 +98,42 @@ std::unique_ptr<Xvfb> Xvfb::start(int width, int height, const std::vector<std::
     while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-        why = "Xvfb did not start (is it installed?)";
+        why = program + " did not start (is it installed?)";
         return nullptr;
     }
     server->m_name = ":" + number;
     server->m_display = XOpenDisplay(server->m_name.c_str());
     if (!server->m_display) {
-        why = "cannot connect to Xvfb on " + server->m_name;
+        why = "cannot connect to " + program + " on " + server->m_name;
         return nullptr;
     }
     return server;
+}
+
+std::unique_ptr<Xvfb> Xvfb::start(int width, int height, const std::vector<std::string>& extra,
+                                  std::string& why) {
+    std::vector<std::string> argv = {"Xvfb", "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                                     "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return launch(argv, why);
+}
+
+std::unique_ptr<Xvfb> Xvfb::start_dummy_xorg(int width, int height, const std::string& dir, std::string& why) {
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    std::ofstream(dir + "/xorg.conf")
+        << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 64000\nEndSection\n"
+        << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
+        << "  Modeline \"" << mode << "\" 60.0 " << w << " " << width + 8 << " " << width + 16 << " " << width + 24
+        << " " << h << " " << height + 1 << " " << height + 2 << " " << height + 3 << "\nEndSection\n"
+        << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+        << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Modes \"" << mode << "\"\n"
+        << "    Virtual " << w << " " << h << "\n  EndSubSection\nEndSection\n"
+        << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\nEndSection\n";
+    return launch({"Xorg", "-config", dir + "/xorg.conf", "-configdir", dir, "-logfile", dir + "/xorg.log",
+                   "-nolisten", "tcp", "-noreset"},
+                  why);
 }
 
 Xvfb::~Xvfb() {

@@ -1,5 +1,6 @@
-// What the X11 tests share: a private Xvfb on a free display number, child
-// processes with bounded waits, and reading pixels back from the server.
+// What the X11 tests share: a private Xvfb (or Xorg) on a free display
+// number, child processes with bounded waits, and reading pixels back from
+// the server.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -20,12 +21,17 @@ public:
     // null with the reason when Xvfb cannot start.
     static std::unique_ptr<Xvfb> start(int width, int height, const std::vector<std::string>& extra,
                                        std::string& why);
+    // Xorg with the dummy video driver instead, one screen of width x height
+    // whose monitors `xrandr --setmonitor` sets (Xvfb ignores them); its
+    // configuration and log go in `dir`.
+    static std::unique_ptr<Xvfb> start_dummy_xorg(int width, int height, const std::string& dir, std::string& why);
     ~Xvfb();
     const std::string& name() const { return m_name; }
     Display* connection() const { return m_display; }
     pid_t pid() const { return m_pid; }
 
 private:
+    static std::unique_ptr<Xvfb> launch(std::vector<std::string> argv, std::string& why);
     pid_t m_pid = -1;
     std::string m_name;
     Display* m_display = nullptr;

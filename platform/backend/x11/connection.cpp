@@ -163,4 +163,25 @@ void X11Backend::intern_atoms() {
 
 std::unique_ptr<backend::Backend> create(std::string&) { return std::make_unique<X11Backend>(); }
 
+// RandR's monitors, which `xrandr --setmonitor` also defines; a server
+// without them, or a host window, is one monitor.
+std::vector<Rect> X11Backend::monitors() const {
+    const Rect screen = Rect::from_size(0, 0, m_size.width, m_size.height);
+    std::vector<Rect> out;
+    int major = 0, minor = 0;
+    if (m_hosted == None && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int n = 0;
+        if (XRRMonitorInfo* info = XRRGetMonitors(m_display, m_root, True, &n)) {
+            for (int i = 0; i < n; ++i) {
+                const Rect m = Rect::from_size(info[i].x, info[i].y, info[i].width, info[i].height).intersect(screen);
+                if (!m.empty()) out.push_back(m);
+            }
+            XRRFreeMonitors(info);
+        }
+    }
+    if (out.empty()) out.push_back(screen);
+    return out;
+}
+
 }  // namespace platform::x11

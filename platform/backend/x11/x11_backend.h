@@ -58,6 +58,7 @@ public:
     std::optional<Event> wait_event(std::optional<uint64_t> deadline) override;
     void present(const Framebuffer& screen, const Damage& damage) override;
     Point cursor_pos() const override { return m_cursor; }
+    std::vector<Rect> monitors() const override;
     void set_cursor_pos(Point p) override;
     void show_cursor(bool visible) override;
     void update_top_levels(const std::vector<TopLevel>& windows) override;

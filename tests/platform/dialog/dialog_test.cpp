@@ -277,5 +277,38 @@ TEST_F(DialogTest, GetDlgItemIntIsSixteenBits) {
     EXPECT_STREQ(small, "12");
 }
 
+// Where a window manager keeps a new top-level window: two monitors of
+// different heights side by side, and one monitor, where the old rule (move
+// as little as it takes onto the screen) still holds.
+TEST(Monitors, AWindowAcrossMonitorsGoesWholeOntoThePointersOne) {
+    using platform::Point;
+    using platform::Rect;
+    const Rect screen{0, 0, 1440, 600}, left{0, 0, 800, 600}, right{800, 0, 1440, 400};
+    const std::vector<Rect> two{left, right}, one{screen};
+    struct Case {
+        const char* what;
+        std::vector<Rect> monitors;
+        Rect window;
+        Point pointer;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {"centred on the screen, pointer left: centred on the left", two, {620, 250, 820, 350}, {10, 10}, {300, 250, 500, 350}},
+        {"centred on the screen, pointer right: centred on the right", two, {620, 250, 820, 350}, {900, 10}, {1020, 150, 1220, 250}},
+        {"whole on the right monitor: stays", two, {900, 50, 1000, 100}, {10, 10}, {900, 50, 1000, 100}},
+        {"where no monitor shows: onto the pointer's", two, {1200, 450, 1300, 500}, {1000, 100}, {1340, 350, 1440, 400}},
+        {"pointer where no monitor shows: the first", two, {620, 250, 820, 350}, {1000, 500}, {300, 250, 500, 350}},
+        {"larger than the monitor: at its top left", two, {500, 100, 1200, 550}, {900, 10}, {800, 0, 1500, 450}},
+        {"one monitor, on the screen: stays", one, {10, 10, 50, 50}, {0, 0}, {10, 10, 50, 50}},
+        {"one monitor, over the right edge: moved in", one, {1400, 10, 1500, 50}, {0, 0}, {1340, 10, 1440, 50}},
+        {"one monitor, above the top: moved down", one, {10, -20, 50, 20}, {0, 0}, {10, 0, 50, 40}},
+    };
+    for (const Case& c : cases) {
+        const Rect got = platform::user::place_on_a_monitor(c.window, c.monitors, screen, c.pointer);
+        EXPECT_EQ(got, c.placed) << c.what << ": got " << got.left << "," << got.top << "," << got.right << ","
+                                 << got.bottom;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane_test
