@@ -15,13 +15,17 @@ HWND hConfigureOwner;
 HWND hPreview;
 WNDPROC lpfnSaverProc;
 
-bool HasFolder(LPCSTR lpFile)
+// The name after the last folder of a path.
+LPCSTR FileName(LPCSTR lpPath)
 {
-    for (LPCSTR p = lpFile; *p; ++p)
+    LPCSTR lpName = lpPath;
+    for (LPCSTR p = lpPath; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':')
-            return true;
-    return false;
+            lpName = p + 1;
+    return lpName;
 }
+
+bool HasFolder(LPCSTR lpFile) { return FileName(lpFile) != lpFile; }
 
 // The folder the settings file lives in; empty when Windows names none.
 std::string SettingsFolder()
@@ -135,11 +139,7 @@ BOOL WinHelp(HWND hWnd, LPCSTR lpHelpFile, UINT uCommand, ULONG_PTR dwData)
     if (uCommand != HELP_CONTEXT)
         return FALSE;
 
-    LPCSTR lpName = lpHelpFile;
-    for (LPCSTR p = lpHelpFile; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            lpName = p + 1;
-    HRSRC hRes = FindResourceA(GetModuleHandleA(NULL), lpName, (LPCSTR)RT_RCDATA);
+    HRSRC hRes = FindResourceA(GetModuleHandleA(NULL), FileName(lpHelpFile), (LPCSTR)RT_RCDATA);
     HGLOBAL hData = hRes ? LoadResource(GetModuleHandleA(NULL), hRes) : NULL;
     if (!hData)
         return FALSE;
