@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/api_rect.h"
 #include "gdi/device_context.h"
 
 namespace platform {
 namespace {
 
-Rect rect_of(const RECT& rc) { return {rc.left, rc.top, rc.right, rc.bottom}; }
 
 void fill(const Target& t, const Rect& device_rect, COLORREF colour) {
     fill_solid(t, device_rect, t.surface.pixel_for(colour));
@@ -69,7 +69,7 @@ int WINAPI FillRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
     Paint paint = brush_paint(hbr);
     if (!dc || !lprc || !paint.valid) return FALSE;
     Target t = dc->target();
-    if (!paint.hollow) fill(t, t.to_device(rect_of(*lprc)), paint.colour);
+    if (!paint.hollow) fill(t, t.to_device(from_api(*lprc)), paint.colour);
     return TRUE;
 }
 
@@ -80,7 +80,7 @@ int WINAPI FrameRect(HDC hdc, LPCRECT lprc, HBRUSH hbr) {
     Target t = dc->target();
     if (paint.hollow) return TRUE;
     uint32_t p = t.surface.pixel_for(paint.colour);
-    paint_border(t, t.to_device(rect_of(*lprc)), [p](uint32_t& px, int, int) { px = p; });
+    paint_border(t, t.to_device(from_api(*lprc)), [p](uint32_t& px, int, int) { px = p; });
     return TRUE;
 }
 
@@ -88,7 +88,7 @@ void WINAPI InvertRect(HDC hdc, LPCRECT lprc) {
     DeviceContext* dc = device_context(hdc);
     if (!dc || !lprc) return;
     Target t = dc->target();
-    pattern_blit(*dc, t, t.to_device(rect_of(*lprc)), DSTINVERT);
+    pattern_blit(*dc, t, t.to_device(from_api(*lprc)), DSTINVERT);
 }
 
 void WINAPI DrawFocusRect(HDC hdc, LPCRECT lprc) {
@@ -98,7 +98,7 @@ void WINAPI DrawFocusRect(HDC hdc, LPCRECT lprc) {
     // Every other pixel of the border, inverted: a second call takes it away.
     // The dots keep to the DC's own grid, so neighbouring rectangles line up.
     Point o = t.origin;
-    paint_border(t, t.to_device(rect_of(*lprc)), [o](uint32_t& px, int x, int y) {
+    paint_border(t, t.to_device(from_api(*lprc)), [o](uint32_t& px, int x, int y) {
         if (((x - o.x + y - o.y) & 1) == 0) px ^= kWhite;
     });
 }

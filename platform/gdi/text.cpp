@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/api_rect.h"
 #include "gdi/device_context.h"
 #include "gdi/font.h"
 
@@ -172,7 +173,7 @@ int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, LPRECT lprc, UINT fuFormat) {
     if (!dc || !lprc || (!lpsz && cb != 0)) return 0;
     if (cb < 0) cb = static_cast<int>(std::strlen(lpsz));
     const font::Face& face = dc->font()->face();
-    const Rect box{lprc->left, lprc->top, lprc->right, lprc->bottom};
+    const Rect box = from_api(*lprc);
     Line text = shown_text(lpsz, cb, !(fuFormat & DT_NOPREFIX));
     std::vector<Span> lines = break_lines(face, text, fuFormat, box.width());
     const int height = static_cast<int>(lines.size()) * face.height;

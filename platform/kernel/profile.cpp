@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ansi.h"
+#include "core/text.h"
 #include "windows.h"
 
 namespace platform {
@@ -16,11 +17,6 @@ namespace {
 constexpr std::string_view blanks = " \t";
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-std::string_view trim(std::string_view s) {
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 enum class Kind { blank, comment, section, key, other };
 
@@ -41,13 +37,13 @@ Parsed parse(std::string_view line, size_t start) {
     if (t[b] == ';') return Kind::comment;
     if (t[b] == '[') {
         size_t e = t.find(']', b + 1);
-        return {Kind::section, trim(t.substr(b + 1, e == std::string_view::npos ? e : e - b - 1))};
+        return {Kind::section, trim(t.substr(b + 1, e == std::string_view::npos ? e : e - b - 1), blanks)};
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) return Kind::other;
-    std::string_view value = trim(t.substr(eq + 1));
+    std::string_view value = trim(t.substr(eq + 1), blanks);
     size_t vb = value.empty() ? t.size() : static_cast<size_t>(value.data() - t.data());
-    return {Kind::key, trim(t.substr(0, eq)), start + vb, start + vb + value.size()};
+    return {Kind::key, trim(t.substr(0, eq), blanks), start + vb, start + vb + value.size()};
 }
 
 }  // namespace
@@ -177,7 +173,7 @@ std::optional<std::string> read_value(LPCSTR section, LPCSTR key, LPCSTR file) {
     if (!section || !key) return std::nullopt;
     std::optional<std::string> text = read_profile(file);
     if (!text) return std::nullopt;
-    return ProfileFile(*text).value(trim(section), trim(key));
+    return ProfileFile(*text).value(trim(section, blanks), trim(key, blanks));
 }
 
 // Names and values that would not read back as written: they would end the
@@ -187,7 +183,7 @@ const char* unwritable(std::string_view section, const char* key, const char* va
     if (breaks_line(section) || section.find(']') != std::string_view::npos)
         return "a section name may not hold ']' or a line break";
     if (key) {
-        std::string_view k = trim(key);
+        std::string_view k = trim(key, blanks);
         if (k.empty()) return "a key name may not be empty";
         if (breaks_line(k) || k.find('=') != std::string_view::npos || k[0] == '[' || k[0] == ';')
             return "a key name may not hold '=' or a line break, nor start with '[' or ';'";
@@ -226,14 +222,14 @@ int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
 BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString,
                                       LPCSTR lpszFile) {
     if (!lpszSection) return FALSE;
-    std::string_view section = platform::trim(lpszSection);
+    std::string_view section = platform::trim(lpszSection, platform::blanks);
     if (const char* what = platform::unwritable(section, lpszEntry, lpszString)) {
         std::fprintf(stderr, "tolvane: %s: not written: %s\n", lpszFile ? lpszFile : "(no file)", what);
         return FALSE;
     }
     return platform::update_profile(lpszFile, [&](platform::ProfileFile& file) {
         if (!lpszEntry) return file.remove_section(section);
-        std::string_view key = platform::trim(lpszEntry);
+        std::string_view key = platform::trim(lpszEntry, platform::blanks);
         return lpszString ? file.set_value(section, key, lpszString) : file.remove_key(section, key);
     });
 }

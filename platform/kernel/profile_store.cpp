@@ -18,16 +18,12 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text.h"
 #include "profile.h"
 
 namespace platform {
 
 namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 bool fail(const std::string& what, int error) {
     std::fprintf(stderr, "tolvane: %s: %s\n", what.c_str(), std::strerror(error));
@@ -110,8 +106,8 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // Puts text in place of path all at once: a unique temporary file beside it
-// (later runs never read such names, so a stale one is harmless), renamed over
-// it once its bytes are on disk, then the directory entry made durable too.
+// (one a killed save leaves behind goes at the next save, see below), renamed
+// over it once its bytes are on disk, then the directory entry made durable.
 bool replace_file(const std::string& path, const std::string& text, mode_t mode) {
     std::string temp = path + ".tmp-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));

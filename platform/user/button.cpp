@@ -27,7 +27,7 @@ void redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 Rect client_of(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    return from_rect(rc);
+    return from_api(rc);
 }
 
 // The box of text centred in `r` as DrawText lays it out on one line.
@@ -41,11 +41,11 @@ Rect text_box(const std::string& text, const Rect& r, UINT format) {
 void draw_label(HDC hdc, HWND hwnd, const ButtonState& b, const Rect& r, UINT format) {
     std::string text = window_text(hwnd);
     prepare_text(hdc, b.font, IsWindowEnabled(hwnd));
-    RECT rc = to_rect(r);
+    RECT rc = to_api(r);
     DrawText(hdc, text.c_str(), -1, &rc, format | DT_SINGLELINE | DT_VCENTER);
     if (b.focused && !text.empty()) {
         Rect box = text_box(text, r, format);
-        RECT focus = to_rect({box.left - 1, box.top, box.right + 1, box.bottom});
+        RECT focus = to_api({box.left - 1, box.top, box.right + 1, box.bottom});
         DrawFocusRect(hdc, &focus);
     }
 }
@@ -106,7 +106,7 @@ void paint_group(HDC hdc, HWND hwnd, const ButtonState& b) {
     Rect caption = Rect::from_size(r.left + 8, r.top, s.width + 4, s.height);
     fill(hdc, caption, COLOR_WINDOW);
     prepare_text(hdc, b.font, IsWindowEnabled(hwnd));
-    RECT rc = to_rect({caption.left + 2, caption.top, caption.right, caption.bottom});
+    RECT rc = to_api({caption.left + 2, caption.top, caption.right, caption.bottom});
     DrawText(hdc, text.c_str(), -1, &rc, DT_SINGLELINE | DT_LEFT);
 }
 

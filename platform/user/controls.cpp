@@ -40,21 +40,13 @@ void notify_parent(HWND control, WORD code) {
                 MAKELPARAM(control, code));
 }
 
-RECT to_rect(const Rect& r) {
-    RECT rc;
-    SetRect(&rc, r.left, r.top, r.right, r.bottom);
-    return rc;
-}
-
-Rect from_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 void fill(HDC hdc, const Rect& r, int sys_colour) {
-    RECT rc = to_rect(r);
+    RECT rc = to_api(r);
     FillRect(hdc, &rc, colour_brush(sys_colour));
 }
 
 void frame(HDC hdc, const Rect& r, int sys_colour) {
-    RECT rc = to_rect(r);
+    RECT rc = to_api(r);
     FrameRect(hdc, &rc, colour_brush(sys_colour));
 }
 

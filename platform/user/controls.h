@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/api_rect.h"
 #include "core/geometry.h"
 #include "user/user.h"
 
@@ -32,10 +33,8 @@ void frame(HDC hdc, const Rect& r, int sys_colour);
 // Selects `font` (the dialog font when 0) and the text colour for the control's
 // enabled state, with a transparent background.
 void prepare_text(HDC hdc, HFONT font, bool enabled);
-RECT to_rect(const Rect& r);
 // The size DrawText gives `text` in the dialog font (DT_CALCRECT); with
 // DT_WORDBREAK, lines are broken to fit `width`.
 Size measure_text(const std::string& text, UINT format, int width = 0);
-Rect from_rect(const RECT& r);
 
 }  // namespace platform::user

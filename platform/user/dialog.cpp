@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backend/backend.h"
+#include "core/api_rect.h"
 #include "core/faults.h"
 #include "gdi/text.h"
 #include "user/dialog.h"
@@ -325,6 +326,5 @@ LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void WINAPI MapDialogRect(HWND hwndDlg, LPRECT lprc) {
     if (!lprc || !IsWindow(hwndDlg)) return;
-    platform::Rect r = dialog_units_to_pixels({lprc->left, lprc->top, lprc->right, lprc->bottom});
-    SetRect(lprc, r.left, r.top, r.right, r.bottom);
+    *lprc = platform::to_api(dialog_units_to_pixels(platform::from_api(*lprc)));
 }

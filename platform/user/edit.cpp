@@ -147,7 +147,7 @@ void paint(HWND hwnd, const EditState& e) {
     HDC hdc = BeginPaint(hwnd, &ps);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    Rect client = from_rect(rc);
+    Rect client = from_api(rc);
     fill(hdc, client, COLOR_WINDOW);
     bool enabled = IsWindowEnabled(hwnd) != 0;
     prepare_text(hdc, e.font, enabled);

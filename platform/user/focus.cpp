@@ -53,12 +53,12 @@ bool change_active(Window* w, WORD how, bool forced) {
 
 bool activate(Window* w, WORD how) { return change_active(w ? top_level_of(w) : nullptr, how, false); }
 
-void activate_next_after_destroy(Window* dying) {
-    Window* next = find_window(dying->owner);
+void activate_next_after(Window* leaving) {
+    Window* next = find_window(leaving->owner);
     if (!can_be_active(next)) {
         next = nullptr;
         for (Window* t : top_levels())
-            if (t != dying && t->owner != dying->hwnd() && can_be_active(t)) {
+            if (t != leaving && t->owner != leaving->hwnd() && can_be_active(t)) {
                 next = t;
                 break;
             }

@@ -81,8 +81,8 @@ void paint_menu(HWND popup, const Tracking& t) {
     HDC hdc = BeginPaint(popup, &ps);
     RECT client;
     GetClientRect(popup, &client);
-    fill(hdc, from_rect(client), COLOR_MENU);
-    frame(hdc, from_rect(client), COLOR_WINDOWFRAME);
+    fill(hdc, from_api(client), COLOR_MENU);
+    frame(hdc, from_api(client), COLOR_WINDOWFRAME);
     prepare_text(hdc, 0, true);
     for (size_t i = 0; i < t.items.size(); ++i) {
         const MenuItem& item = t.items[i];
@@ -96,7 +96,7 @@ void paint_menu(HWND popup, const Tracking& t) {
         if (lit) fill(hdc, r, COLOR_HIGHLIGHT);
         int colour = item.state & MF_GRAYED ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
         SetTextColor(hdc, GetSysColor(colour));
-        RECT rc = to_rect({r.left + kTextMargin - 1, r.top, r.right, r.bottom});
+        RECT rc = to_api({r.left + kTextMargin - 1, r.top, r.right, r.bottom});
         DrawText(hdc, item.text.c_str(), -1, &rc, DT_SINGLELINE | DT_VCENTER);
         rc.left = static_cast<INT16>(t.accel_x);
         DrawText(hdc, item.accelerator.c_str(), -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

@@ -3,6 +3,7 @@
 #include "gdi/dc.h"
 #include "gdi/framebuffer.h"
 #include "user.h"
+#include "user/controls.h"
 
 namespace platform::user {
 
@@ -33,19 +34,6 @@ Rect caption_rect(const Window* w, const Frame& f) {
 }
 
 Rect sysmenu_rect(const Rect& caption) { return {caption.left, caption.top, caption.left + caption.height(), caption.bottom}; }
-
-void fill(HDC hdc, const Rect& r, int colour) {
-    RECT rc{static_cast<INT16>(r.left), static_cast<INT16>(r.top), static_cast<INT16>(r.right),
-            static_cast<INT16>(r.bottom)};
-    FillRect(hdc, &rc, static_cast<HBRUSH>(colour + 1));
-}
-
-void frame(HDC hdc, const Rect& r, int colour) {
-    fill(hdc, {r.left, r.top, r.right, r.top + 1}, colour);
-    fill(hdc, {r.left, r.bottom - 1, r.right, r.bottom}, colour);
-    fill(hdc, {r.left, r.top, r.left + 1, r.bottom}, colour);
-    fill(hdc, {r.right - 1, r.top, r.right, r.bottom}, colour);
-}
 
 void draw_sysmenu_box(HDC hdc, const Rect& box) {
     fill(hdc, box, COLOR_BTNFACE);
@@ -110,8 +98,7 @@ void draw_nonclient(Window* w) {
         }
         SetBkMode(hdc, TRANSPARENT);
         SetTextColor(hdc, GetSysColor(w->nc_active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-        RECT rc{static_cast<INT16>(text_area.left), static_cast<INT16>(text_area.top),
-                static_cast<INT16>(text_area.right), static_cast<INT16>(text_area.bottom)};
+        RECT rc = to_api(text_area);
         DrawText(hdc, w->text.c_str(), static_cast<int>(w->text.size()), &rc,
                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }

@@ -2,6 +2,7 @@
 // There is no backing store: whatever a change of the window tree uncovers
 // is invalidated, with erase, in the windows that now show there.
 #include "backend/backend.h"
+#include "core/api_rect.h"
 #include "gdi/dc.h"
 #include "gdi/framebuffer.h"
 #include "user.h"
@@ -151,7 +152,7 @@ bool give_back_dc(HDC hdc) {
 Region to_screen(const Window* w, LPCRECT lprc) {
     Rect c = client_rect_screen(w);
     if (!lprc) return Region(c);
-    return Region(Rect{lprc->left, lprc->top, lprc->right, lprc->bottom}.offset(c.left, c.top));
+    return Region(from_api(*lprc).offset(c.left, c.top));
 }
 }  // namespace
 
@@ -191,8 +192,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT lpps) {
     HDC hdc = take_dc(w, false, paint);
     *lpps = PAINTSTRUCT{};
     lpps->hdc = hdc;
-    lpps->rcPaint = {static_cast<INT16>(bounds.left), static_cast<INT16>(bounds.top),
-                     static_cast<INT16>(bounds.right), static_cast<INT16>(bounds.bottom)};
+    lpps->rcPaint = to_api(bounds);
     // fErase tells the window to erase itself: the default processing of
     // WM_ERASEBKGND answered that it did not.
     if (erase && hdc) lpps->fErase = send(w, WM_ERASEBKGND, hdc, 0) == 0;

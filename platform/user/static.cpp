@@ -56,7 +56,7 @@ void paint(HWND hwnd, const StaticState& s) {
     HDC hdc = BeginPaint(hwnd, &ps);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    fill(hdc, from_rect(rc), COLOR_WINDOW);
+    fill(hdc, from_api(rc), COLOR_WINDOW);
     DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
     if (control_kind(style) == SS_ICON) {
         if (s.icon) DrawIcon(hdc, 0, 0, s.icon);

@@ -138,7 +138,10 @@ T* make_class_data(HWND hwnd);
 // not there or the table is full.
 ATOM find_atom(const char* name, bool add);
 
-// Looking up and walking windows.
+// Looking up and walking windows. find_window gives the program's windows
+// only: the desktop's handle is no window the program may move, show,
+// destroy or send to; the few calls that take it (GetDC(0), GetWindow,
+// GetWindowRect, ClientToScreen...) look it up themselves.
 Window* find_window(HWND hwnd);
 HWND handle_of(const Window* w);
 bool is_visible(const Window* w);  // this window and every ancestor shown
@@ -203,7 +206,9 @@ uint64_t now();
 
 // Activation and focus.
 bool activate(Window* w, WORD how);  // false when the old window refused
-void activate_next_after_destroy(Window* dying);
+// `leaving` (the active window) is being hidden or destroyed: its owner, or
+// else the topmost other window that can be, becomes active.
+void activate_next_after(Window* leaving);
 void window_disabled(Window* w);
 void app_activated(bool active);
 void focus_lost_with(Window* w);  // w and its children are going away or hidden

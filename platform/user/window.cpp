@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "backend/backend.h"
+#include "core/api_rect.h"
 #include "core/farptr.h"
 #include "core/verify.h"
 #include "gdi/framebuffer.h"
@@ -180,7 +181,7 @@ void destroy_tree(Window* w) {
 void hide(Window* w) {
     w->style &= ~WS_VISIBLE;
     focus_lost_with(w);
-    if (state().active == w->hwnd()) activate_next_after_destroy(w);
+    if (state().active == w->hwnd()) activate_next_after(w);
 }
 }  // namespace
 
@@ -443,11 +444,6 @@ void WINAPI BringWindowToTop(HWND hwnd) {
 }
 
 namespace {
-RECT to_api(const Rect& r) {
-    return {static_cast<INT16>(r.left), static_cast<INT16>(r.top), static_cast<INT16>(r.right),
-            static_cast<INT16>(r.bottom)};
-}
-
 Point client_origin(HWND hwnd) {
     Window* w = handles().get<Window>(hwnd);
     if (!w) return {};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "kernel/profile.h"
 #include "user/controls.h"
 #include "user/dialog.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kWidth = 400;    // the client area's, where the screen allows
 constexpr int kMinWidth = 200;  // narrower than this, the text reads badly
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 bool readable(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
 
@@ -68,12 +64,8 @@ std::string help_text(HWND hwnd) {
     return t ? t->text : std::string();
 }
 
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
+// Help files come with either line end.
+std::string trim(std::string_view s) { return std::string(platform::trim(s, " \t\r")); }
 
 void report(const std::string& path, int line, const char* what) {
     std::fprintf(stderr, "tolvane: %s:%d: %s\n", path.c_str(), line, what);
@@ -89,7 +81,7 @@ void paint(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     prepare_text(hdc, 0, true);
-    RECT tr = to_rect(text_rect(from_rect(rc), standard_button_size().height));
+    RECT tr = to_api(text_rect(from_api(rc), standard_button_size().height));
     DrawText(hdc, help_text(hwnd).c_str(), -1, &tr, DT_WORDBREAK | DT_NOPREFIX);
     EndPaint(hwnd, &ps);
 }
