@@ -56,7 +56,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
     HANDLE hMutex = CreateMutexA(NULL, FALSE, "Local\\Tolvane.Drune");
     HINSTANCE hPrev = hMutex && GetLastError() == ERROR_ALREADY_EXISTS ? hInstance : NULL;
 
-    if (mode == 'c' && hWnd) {
+    // A handle that names no window leaves the settings with no owner, as
+    // the saver's own rules do for a switch they do not know.
+    if (mode == 'c' && IsWindow(hWnd)) {
         compat::SetConfigureOwner(hWnd);
         return SaverWinMain(hInstance, hPrev, szConfigure, nCmdShow);
     }

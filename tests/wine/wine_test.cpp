@@ -375,7 +375,8 @@ TEST_P(Wine, TheSettingsPageListsTheSaverByItsName) {
 }
 
 TEST_P(Wine, OneCopyAtATime) {
-    auto settings = saver("/c");
+    // A handle that names no window opens the settings with no owner.
+    auto settings = saver("/c:12345");
     ASSERT_TRUE(wait_window("Tolvane 0.1"));
     auto second = saver("/s");
     // A saver that started would run until a key or a movement, and none comes.
