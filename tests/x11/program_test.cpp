@@ -406,10 +406,14 @@ protected:
                 xdotool(s.xdotool);
                 continue;
             }
+            // The unlock dialog is drawn on the saver's own window: it shows as white.
+            if (s.window == "unlock") {
+                x11test::wait_until([&] { return (count(kWhite) > 0) != s.gone; }, 10000);
+                continue;
+            }
             std::string id;
             x11test::wait_until(
                 [&] {
-                    if (s.window == "unlock") return count(kWhite) > 0;
                     id = x11test::output_of({"xdotool", "search", "--name", "^" + s.window + "$"}, env());
                     return id.empty() == s.gone;
                 },
@@ -480,6 +484,7 @@ TEST_F(X11Typing, TheSettingsFieldsTakeTheSameKeysAsHeadless) {
     // after: 170. The leaves: "3x", the "x" taken back, "2" in front: 23.
     const Typed h = expect_same("/c", "",
                 {key("End", "End"), key("BackSpace", "Backspace"), key("BackSpace", "Backspace"), text("75"),
+                 key("ctrl+a", "Ctrl+A"), key("ctrl+shift+b", "Ctrl+Shift+B"),
                  key("Home", "Home"), text("1"), key("Right", "Right"), key("Delete", "Delete"),
                  key("shift+End", "Shift+End"), text("0"), key("Tab", "Tab"), text("3x"), key("BackSpace", "Backspace"),
                  key("Left", "Left"), text("2"), key("shift+Tab", "Shift+Tab"), key("Tab", "Tab"),
@@ -494,10 +499,11 @@ TEST_F(X11Typing, APasswordWithCorrectionsIsSetAndUnlocksAsHeadless) {
     // "Secret" with BackSpace, then "t!" and the "!" replaced by "7".
     const Typed set = expect_same("/c", "", set_password(typed));
     EXPECT_NE(set.ini.find(stored("Secret7")), std::string::npos) << set.ini;
-    // The unlock dialog's edit: a mistyped password corrected with BackSpace.
+    // The unlock dialog's edit: a wrong password, Escape, and then the right
+    // one mistyped and corrected with BackSpace.
     expect_same("/s", x11test::protected_ini("secret"),
-                {key("a", "a"), shown("unlock"), text("secrex"), key("BackSpace", "Backspace"), text("t"),
-                 key("Return", "Enter")});
+                {key("a", "a"), shown("unlock"), text("wrong"), key("Escape", "Escape"), gone("unlock"), key("a", "a"),
+                 shown("unlock"), text("secrex"), key("BackSpace", "Backspace"), text("t"), key("Return", "Enter")});
 }
 
 // What AltGr and the dead keys of a layout type, or nothing: never another
