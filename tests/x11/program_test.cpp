@@ -92,10 +92,15 @@ protected:
         return child;
     }
 
-    // Lets the program handle what it was sent and draw a few ticks.
-    void settle() {
+    // Waits until the saver has handled what it was sent: input goes before
+    // the timer, so once two more ticks have changed the screen it has (or
+    // it has ended).
+    void settle(x11test::Child& child) {
         XSync(x, False);
-        x11test::wait_until([] { return false; }, 500);
+        for (int tick = 0; tick < 2; ++tick) {
+            const std::vector<uint32_t> before = screen();
+            x11test::wait_until([&] { return !child.running() || screen() != before; }, 10000);
+        }
     }
 
     // The settings dialog's window id if one shows now, else "".
@@ -140,9 +145,9 @@ TEST_P(X11ProgramOnScreens, SaverCoversTheScreenWithLeavesUntilTheMouseMovesFar)
     // The first movement only records where the pointer is; 2 pixels from
     // there keep the saver, 10 end it.
     xdotool({"mousemove_relative", "1", "0"});
-    settle();
+    settle(*child);
     xdotool({"mousemove_relative", "2", "0"});
-    settle();
+    settle(*child);
     EXPECT_TRUE(child->running()) << "a movement of 2 pixels ended the saver";
     xdotool({"mousemove_relative", "10", "0"});
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
@@ -176,7 +181,7 @@ TEST_F(X11Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
     EXPECT_FALSE(keyboard_free());
 
     xdotool({"key", "a"});
-    settle();
+    settle(*child);
     xdotool({"type", "SeCret"});
     xdotool({"key", "Return"});
     EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();

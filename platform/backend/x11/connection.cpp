@@ -74,7 +74,10 @@ bool X11Backend::open(Presentation mode, std::string& error) {
         if (!open_hosted(host_window(), error)) return false;
     } else {
         XWindowAttributes root{};
-        XGetWindowAttributes(m_display, m_root, &root);
+        if (!XGetWindowAttributes(m_display, m_root, &root)) {
+            error = "cannot read the size of the display's root window";
+            return false;
+        }
         m_visual = DefaultVisual(m_display, screen);
         m_depth = DefaultDepth(m_display, screen);
         m_size = {root.width, root.height};

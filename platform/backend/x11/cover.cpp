@@ -89,7 +89,12 @@ void X11Backend::start_saver(const TopLevel& w) {
         return;
     }
     XWindowAttributes root{};
-    XGetWindowAttributes(m_display, m_root, &root);
+    if (!XGetWindowAttributes(m_display, m_root, &root)) {
+        std::fprintf(stderr, "tolvane: cannot read the root window's size; covering %dx%d as at the start\n",
+                     m_size.width, m_size.height);
+        root.width = m_size.width;
+        root.height = m_size.height;
+    }
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 
 #include "gdi/framebuffer.h"
 
@@ -73,7 +74,14 @@ void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, cons
         XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0,
                                      reinterpret_cast<char*>(const_cast<uint32_t*>(screen.row(top))), screen.width(),
                                      n, 32, screen.width() * 4);
-        if (!image) return;
+        if (!image) {
+            // The pixels stay in the framebuffer; an expose of that part shows them again.
+            if (!m_told_no_image)
+                std::fprintf(stderr, "tolvane: no image of %dx%d pixels could be made; part of a frame is not shown\n",
+                             screen.width(), n);
+            m_told_no_image = true;
+            return;
+        }
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
         XPutImage(m_display, drawable, gc, image, r.left, 0, dst_x, dst_y + (top - r.top), width, n);
         image->data = nullptr;

@@ -42,6 +42,7 @@ private:
     int m_depth;
     std::vector<XRectangle> m_fills;  // one fill request's rectangles
     std::optional<uint32_t> m_foreground;  // the GC's, once we set it
+    bool m_told_no_image = false;  // a failed XCreateImage is said once
 };
 
 }  // namespace platform::x11
