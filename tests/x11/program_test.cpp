@@ -245,6 +245,19 @@ TEST_F(X11Program, TicksGoOnAfterTheServerWasStopped) {
     EXPECT_TRUE(child->running()) << child->stderr_text();
 }
 
+// An open settings dialog is no lock: a saver started beside it locks.
+TEST_F(X11Program, ASaverBesideTheSettingsLocks) {
+    auto settings = tolvane("/c");
+    ASSERT_FALSE(settings_window(*settings).empty()) << settings->stderr_text();
+    // The settings' icon is green already: the saver shows by its grab.
+    auto child = tolvane("/s");
+    EXPECT_TRUE(x11test::wait_until([&] { return !keyboard_free() || !child->running(); }, 15000));
+    EXPECT_TRUE(child->running()) << "the saver beside the settings ended\n" << child->stderr_text();
+    EXPECT_FALSE(keyboard_free()) << "the saver beside the settings holds no keyboard";
+    child->signal(SIGTERM);
+    EXPECT_EQ(child->wait_exit(10000), std::optional<int>(0)) << child->stderr_text();
+}
+
 TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
     ASSERT_TRUE(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
                 GrabSuccess);
