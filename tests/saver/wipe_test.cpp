@@ -60,7 +60,7 @@ bool holds_password(const unsigned char* p, size_t n) {
 
 bool g_armed = false;
 bool g_in_freed_block = false;
-void search_freed(void* p) {
+[[maybe_unused]] void search_freed(void* p) {  // only where the search replaces operator new
     if (g_armed && p && holds_password(static_cast<const unsigned char*>(p), malloc_usable_size(p)))
         g_in_freed_block = true;
 }

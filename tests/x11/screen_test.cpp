@@ -38,7 +38,7 @@ TEST(X11Screen, TheServerHoldsTheFramebufferThroughRandomTicksClearsAndDialogs) 
     saver.visible = true;
     b->update_top_levels({saver});
 
-    platform::init_screen({kWidth, kHeight});
+    ASSERT_TRUE(platform::init_screen({kWidth, kHeight}));
     const Rect all_rect{0, 0, kWidth, kHeight};
     HDC screen = platform::gdi::create_screen_dc({0, 0}, Region(all_rect));
     ASSERT_NE(screen, 0);
