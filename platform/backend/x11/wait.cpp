@@ -53,7 +53,7 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             m_read_at = t;  // nothing came until now
             continue;
         }
-        m_readable = (fds[0].revents & POLLIN) != 0;
+        m_readable = fds[0].revents != 0;  // data, or a hang-up that Xlib must be the one to see
         if (fds[1].revents & POLLIN) {
             char buf[16];
             while (read(signal_pipe_reader(), buf, sizeof buf) > 0) {
