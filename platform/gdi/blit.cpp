@@ -145,6 +145,7 @@ int run_length_of(const Axis& xs, int lo, int hi) {
 template <class Rop, class Combine, class Convert>
 void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& xs, const Axis& ys,
               Convert convert, Rop rop, Combine combine) {
+    // Scratch, kept between calls for its room only: nothing in it outlives a call.
     static std::vector<uint32_t> line, runs;
     static std::vector<int> at;  // each pixel's place in `runs`
     for (const Rect& c : t.clip.rects()) {

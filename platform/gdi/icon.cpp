@@ -153,6 +153,11 @@ HICON WINAPI LoadIcon(HINSTANCE hinst, LPCSTR pszicon) {
     if (!entry) return 0;
     // Loading a resource twice gives the same icon, as on the original.
     static std::map<const ResourceEntry*, HICON> loaded;
+    static unsigned generation = 0;
+    if (generation != resource_generation()) {
+        loaded.clear();  // icons of an earlier table stay valid handles, but are not this table's
+        generation = resource_generation();
+    }
     if (HICON h = loaded[entry]) return h;
     std::optional<IconImage> image = decode_ico({entry->data, entry->size});
     if (!image) return 0;

@@ -13,9 +13,15 @@ std::span<const ResourceEntry>& registered() {
     static std::span<const ResourceEntry> table;
     return table;
 }
+unsigned g_generation = 0;
 }  // namespace
 
-void register_resources(std::span<const ResourceEntry> table) { registered() = table; }
+void register_resources(std::span<const ResourceEntry> table) {
+    registered() = table;
+    ++g_generation;
+}
+
+unsigned resource_generation() { return g_generation; }
 
 std::span<const ResourceEntry> resource_table() { return registered(); }
 

@@ -24,6 +24,9 @@ struct ResourceEntry {
 // Replaces the registered table; the entries must outlive their use.
 void register_resources(std::span<const ResourceEntry> table);
 std::span<const ResourceEntry> resource_table();
+// Counts the registrations, so that what was loaded from an earlier table
+// is not taken for an entry of this one.
+unsigned resource_generation();
 
 // Looks up by MAKEINTRESOURCE id or by name (letter case ignored).
 const ResourceEntry* find_resource(ResourceType type, const char* id_or_name);

@@ -197,10 +197,23 @@ protected:
     }
     void TearDown() override { platform::register_resources({}); }
 
-private:
     Bytes m_bitmap, m_icon;
     std::vector<platform::ResourceEntry> m_table;
 };
+
+// A table registered later, even one whose entry lies where the old one did,
+// has its own icons: what was loaded before is not taken for them.
+TEST_F(Resources, ANewTableLoadsItsOwnIcons) {
+    HICON first = LoadIcon(1, MAKEINTRESOURCE(7));
+    ASSERT_NE(first, 0);
+    Bytes other = ico({icon_image(32, 4, 2)});
+    m_table[1].data = other.data();
+    m_table[1].size = other.size();
+    platform::register_resources(m_table);
+    HICON second = LoadIcon(1, MAKEINTRESOURCE(7));
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+}
 
 TEST_F(Resources, LoadBitmapByEitherCase) {
     for (const char* name : {"SmallDIB", "smalldib"}) {
