@@ -11,6 +11,9 @@
 #include <windows.h>
 
 #include "backend/select.h"
+#ifdef TOLVANE_HAVE_X11
+#include "backend/x11/x11.h"
+#endif
 #include "core/command_line.h"
 #include "kernel/instance.h"
 #include "kernel/profile.h"
@@ -58,6 +61,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvane: %s\n", error.c_str());
         return 2;
     }
+#ifdef TOLVANE_HAVE_X11
+    // On a desktop the saver runs under a guard that holds the screen and
+    // counts the copies; its saver draws into the guard's window as a hosted
+    // one does.
+    if (mode == platform::backend::Presentation::saver && selected.name == "x11") {
+        if (platform::another_saver_runs(selected.name)) return 0;
+        return platform::x11::run_guard(*selected.backend, argv);
+    }
+#endif
     // A saver drawing into a window another program gives it (XScreenSaver's)
     // owns no screen: that program counts its display modes itself.
     HINSTANCE previous = mode == platform::backend::Presentation::saver && platform::another_saver_runs(selected.name)

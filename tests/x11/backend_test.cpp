@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <signal.h>
 #ifdef TOLVANE_TEST_XFIXES
 #include <X11/extensions/Xfixes.h>
@@ -142,6 +143,23 @@ protected:
         return out;
     }
 
+    // The saver's covers live in the Composite overlay window, above every
+    // child of the root.
+    std::vector<Window> covers() {
+        Window overlay = XCompositeGetOverlayWindow(x, DefaultRootWindow(x));
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> out;
+        XQueryTree(x, overlay, &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        XCompositeReleaseOverlayWindow(x, DefaultRootWindow(x));
+        return out;
+    }
+
     Window window_named(const std::string& name) {
         for (Window w : mapped_windows()) {
             char* text = nullptr;
@@ -223,10 +241,10 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), AlreadyGrabbed);
     EXPECT_EQ(XGrabPointer(x, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
               AlreadyGrabbed);
-    // The saver window is override-redirect, covers the root, and is raised
-    // again over a window mapped later.
-    ASSERT_EQ(mapped_windows().size(), 1u);
-    Window saver = mapped_windows()[0];
+    // The saver window is override-redirect, covers the root, and stays
+    // over a window mapped later.
+    ASSERT_EQ(covers().size(), 1u);
+    Window saver = covers()[0];
     XWindowAttributes a;
     XGetWindowAttributes(x, saver, &a);
     EXPECT_TRUE(a.override_redirect);
@@ -234,18 +252,13 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     EXPECT_EQ(a.height, kHeight);
     XSetWindowAttributes over{};
     over.override_redirect = True;
+    over.background_pixel = WhitePixel(x, DefaultScreen(x));
     Window intruder = XCreateWindow(x, root, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                    CWOverrideRedirect, &over);
+                                    CWOverrideRedirect | CWBackPixel, &over);
     XMapRaised(x, intruder);
     XSync(x, False);
     b->wait_event(b->now() + 200);
-    EXPECT_TRUE(x11test::wait_until(
-        [&] {
-            b->wait_event(b->now() + 20);
-            return mapped_windows().back() == saver;
-        },
-        5000))
-        << "the saver was not raised over a newly mapped window";
+    EXPECT_TRUE(shows(root, all, pixels_of(fb, all))) << "a window mapped later shows over the saver";
     XDestroyWindow(x, intruder);
 
     b->update_top_levels({});
@@ -253,14 +266,15 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     EXPECT_EQ(XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
     XUngrabKeyboard(x, CurrentTime);
     EXPECT_TRUE(mapped_windows().empty());
+    EXPECT_TRUE(covers().empty());
     EXPECT_EQ(root_pixels(all), desktop);
 }
 
 TEST_F(X11Backend, SaverWindowFollowsTheRootWhenMonitorsChange) {
     auto b = open_backend();
     b->update_top_levels({saver_window()});
-    ASSERT_EQ(mapped_windows().size(), 1u);
-    const Window saver = mapped_windows()[0];
+    ASSERT_EQ(covers().size(), 1u);
+    const Window saver = covers()[0];
     for (std::string size : {"32x24", "64x48"}) {
         // Xvfb resizes its screen and then refuses the monitor's new mode,
         // so xrandr's status says nothing here.
@@ -412,7 +426,7 @@ TEST_F(X11Backend, SaverThatCannotGrabTheKeyboardEndsWithStatus3) {
     XSync(x, False);
     auto b = open_backend();
     b->update_top_levels({saver_window()});
-    EXPECT_TRUE(mapped_windows().empty()) << "a saver without the keyboard stayed on the screen";
+    EXPECT_TRUE(mapped_windows().empty() && covers().empty()) << "a saver without the keyboard stayed on the screen";
     EXPECT_EQ(quit_code(*b), 3);
 }
 

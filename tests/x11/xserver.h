@@ -51,6 +51,7 @@ public:
     bool running();
     void signal(int signo);
     std::string stderr_text() const;
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

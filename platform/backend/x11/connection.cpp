@@ -44,6 +44,7 @@ X11Backend::~X11Backend() {
         if (m_gc) XFreeGC(m_display, m_gc);
         XCloseDisplay(m_display);
     }
+    if (m_guard_fd >= 0) close(m_guard_fd);
     if (m_signals_installed) {
         sigaction(SIGTERM, &m_old_term, nullptr);
         sigaction(SIGINT, &m_old_int, nullptr);
@@ -72,6 +73,7 @@ bool X11Backend::open(Presentation mode, std::string& error) {
 
     if (mode == Presentation::hosted) {
         if (!open_hosted(host_window(), error)) return false;
+        if (const char* fd = std::getenv(kGuardFdVariable); fd && !open_guard_link(fd, error)) return false;
     } else {
         XWindowAttributes root{};
         if (!XGetWindowAttributes(m_display, m_root, &root)) {
@@ -106,7 +108,9 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     int x = 0, y = 0, wx, wy;
     unsigned mask;
     if (XQueryPointer(m_display, m_root, &root_return, &child, &x, &y, &wx, &wy, &mask)) m_cursor = {x, y};
-    return install_signal_handlers(error);
+    // A saver run by the guard dies of SIGTERM like of any other signal, so
+    // that a signal can never pass for the end the password allows.
+    return m_guard_fd >= 0 || install_signal_handlers(error);
 }
 
 bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string& error) {
@@ -152,9 +156,10 @@ bool X11Backend::install_signal_handlers(std::string& error) {
 
 void X11Backend::intern_atoms() {
     const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME",     "UTF8_STRING",
-                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_MOTIF_WM_HINTS"};
-    Atom atoms[7];
-    XInternAtoms(m_display, const_cast<char**>(names), 7, False, atoms);
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_MOTIF_WM_HINTS",
+                           "_NET_WM_WINDOW_OPACITY"};
+    Atom atoms[8];
+    XInternAtoms(m_display, const_cast<char**>(names), 8, False, atoms);
     m_wm_protocols = atoms[0];
     m_wm_delete = atoms[1];
     m_net_wm_name = atoms[2];
@@ -162,6 +167,7 @@ void X11Backend::intern_atoms() {
     m_window_type = atoms[4];
     m_type_dialog = atoms[5];
     m_motif_hints = atoms[6];
+    m_opacity = atoms[7];
 }
 
 std::unique_ptr<backend::Backend> create(std::string&) { return std::make_unique<X11Backend>(); }

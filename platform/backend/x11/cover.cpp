@@ -1,11 +1,19 @@
-// The X11 backend's cover: in saver mode one override-redirect window over
-// the whole root window with keyboard and pointer grabbed, or the window
-// XScreenSaver hands us; and the bookkeeping of our windows ("surfaces").
+// The X11 backend's cover: in saver mode an override-redirect window over
+// every screen, keyboard and pointer grabbed, that defends itself against
+// the other clients of the display; or the window XScreenSaver hands us.
+// Also the bookkeeping of our windows ("surfaces").
+//
+// Any client may unmap, move, resize, reparent or destroy any window, raise
+// its own over ours, make ours transparent to a compositor or break our
+// grabs: each of those is undone as soon as the server tells us, and once a
+// second whatever the server did not tell us about.
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
 
+#include "backend/x11/errors.h"
 #include "backend/x11/x11_backend.h"
 
 namespace platform::x11 {
@@ -17,6 +25,10 @@ constexpr int kGrabAttempts = 30;
 constexpr int kGrabRetryMs = 100;
 constexpr int kGrabFailedStatus = 3;
 
+constexpr long kCoverEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                              PointerMotionMask | VisibilityChangeMask | StructureNotifyMask |
+                              SubstructureNotifyMask | PropertyChangeMask;
+
 const char* grab_status_text(int status) {
     switch (status) {
         case AlreadyGrabbed: return "another program holds it";
@@ -25,6 +37,16 @@ const char* grab_status_text(int status) {
         case GrabInvalidTime: return "invalid time";
         default: return "unknown reason";
     }
+}
+
+int grab_keyboard(Display* d, Window w) {
+    return XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+// The grab's own cursor: over the Composite overlay window the pointer is
+// in no window of ours, so the cover's cursor would not show.
+int grab_pointer(Display* d, Window w, Cursor cursor) {
+    return XGrabPointer(d, w, False, kCoverPointerEvents, GrabModeAsync, GrabModeAsync, None, cursor, CurrentTime);
 }
 
 }  // namespace
@@ -55,8 +77,18 @@ void X11Backend::destroy(Surface& s) {
         XUngrabPointer(m_display, CurrentTime);
         XSelectInput(m_display, m_root, NoEventMask);
         if (m_randr_event_base >= 0) XRRSelectInput(m_display, m_root, 0);
+        for (Window w : m_other_covers) XDestroyWindow(m_display, w);
+        m_other_covers.clear();
     }
+    if (s.kind == Surface::Kind::hosted && m_guard_fd >= 0) send_word(SaverRecord::may_end);
     if (s.kind != Surface::Kind::hosted) XDestroyWindow(m_display, s.xid);
+    // The overlay goes with its last user, and its children with it.
+    if (s.kind == Surface::Kind::saver) {
+        for (int i = 0; i < static_cast<int>(m_cover_parents.size()); ++i)
+            if (m_cover_parents[i] != RootWindow(m_display, i))
+                XCompositeReleaseOverlayWindow(m_display, RootWindow(m_display, i));
+        m_cover_parents.clear();
+    }
     // Synchronous, so that the screen is free once this returns.
     XSync(m_display, False);
     m_surfaces.erase(m_surfaces.begin() + (&s - m_surfaces.data()));
@@ -86,34 +118,27 @@ void X11Backend::start_saver(const TopLevel& w) {
         s.xid = m_hosted;
         s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
         m_surfaces.push_back(s);
+        // The guard's cover shows the cursor this saver chose.
+        if (m_guard_fd >= 0) send_word(m_cursor_hidden ? SaverRecord::hide_cursor : SaverRecord::show_cursor);
         return;
     }
-    XWindowAttributes root{};
-    if (!XGetWindowAttributes(m_display, m_root, &root)) {
-        std::fprintf(stderr, "tolvane: cannot read the root window's size; covering %dx%d as at the start\n",
-                     m_size.width, m_size.height);
-        root.width = m_size.width;
-        root.height = m_size.height;
-    }
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
-    a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                   PointerMotionMask | VisibilityChangeMask;
-    a.cursor = m_cursor_hidden ? m_empty_cursor : None;
+    int event_base = 0, error_base = 0, major = 0, minor = 3;
+    const bool composite = XCompositeQueryExtension(m_display, &event_base, &error_base) &&
+                           XCompositeQueryVersion(m_display, &major, &minor) && (major > 0 || minor >= 3);
+    for (int i = 0; i < ScreenCount(m_display); ++i)
+        m_cover_parents.push_back(composite ? XCompositeGetOverlayWindow(m_display, RootWindow(m_display, i))
+                                            : RootWindow(m_display, i));
     s.kind = Surface::Kind::saver;
     s.black = true;
-    s.rect = Rect::from_size(0, 0, root.width, root.height);
-    s.xid = XCreateWindow(m_display, m_root, 0, 0, root.width, root.height, 0, m_depth, InputOutput, m_visual,
-                          CWOverrideRedirect | CWBackPixel | CWEventMask | CWCursor, &a);
-    XClassHint hint{const_cast<char*>("tolvane"), const_cast<char*>("Tolvane")};
-    XSetClassHint(m_display, s.xid, &hint);
+    s.xid = create_cover(DefaultScreen(m_display));
+    for (int i = 0; i < ScreenCount(m_display); ++i)
+        if (i != DefaultScreen(m_display)) m_other_covers.push_back(create_cover(i));
     // Windows mapped later by other clients would cover the saver: raise it
     // again whenever one appears, and follow the root through monitor changes.
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
     if (m_randr_event_base >= 0) XRRSelectInput(m_display, m_root, RRScreenChangeNotifyMask);
-    XMapRaised(m_display, s.xid);
     XSync(m_display, False);
+    s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     m_surfaces.push_back(s);
 
     // The backend cannot tell whether the password is on, so it always
@@ -121,7 +146,10 @@ void X11Backend::start_saver(const TopLevel& w) {
     // ended by it either.
     Grab held = grab("keyboard", s.xid, true);
     if (held == Grab::held) held = grab("pointer", s.xid, false);
-    if (held == Grab::held) return;
+    if (held == Grab::held) {
+        restore_covers();
+        return;
+    }
     destroy(*saver_surface());
     m_grab_failed = true;
     if (held == Grab::refused) {
@@ -132,12 +160,151 @@ void X11Backend::start_saver(const TopLevel& w) {
     }
 }
 
+Window X11Backend::create_cover(int screen) {
+    Window root = RootWindow(m_display, screen);
+    XWindowAttributes r{};
+    if (!XGetWindowAttributes(m_display, root, &r)) {
+        r.width = DisplayWidth(m_display, screen);
+        r.height = DisplayHeight(m_display, screen);
+        std::fprintf(stderr, "tolvane: cannot read the root window's size; covering %dx%d as at the start\n",
+                     r.width, r.height);
+    }
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(m_display, screen);
+    a.event_mask = kCoverEvents;
+    a.cursor = m_cursor_hidden ? m_empty_cursor : None;
+    // The other screens' covers only need to be black.
+    const bool main = screen == DefaultScreen(m_display);
+    Window w = XCreateWindow(m_display, m_cover_parents[screen], 0, 0, r.width, r.height, 0,
+                             main ? m_depth : CopyFromParent, InputOutput, main ? m_visual : CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel | CWEventMask | CWCursor, &a);
+    XClassHint hint{const_cast<char*>("tolvane"), const_cast<char*>("Tolvane")};
+    XSetClassHint(m_display, w, &hint);
+    XMapRaised(m_display, w);
+    return w;
+}
+
+bool X11Backend::is_cover(Window xid) const {
+    for (const Surface& s : m_surfaces)
+        if (s.kind == Surface::Kind::saver && s.xid == xid) return true;
+    for (Window w : m_other_covers)
+        if (w == xid) return true;
+    return false;
+}
+
+void X11Backend::restore_covers() {
+    Surface* s = saver_surface();
+    if (!s || s->kind != Surface::Kind::saver) return;
+    XWindowAttributes root{};
+    XGetWindowAttributes(m_display, m_root, &root);
+    screen_changed({root.width, root.height});
+    s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
+    int other = 0;
+    for (int i = 0; i < ScreenCount(m_display); ++i) restore_cover(i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++], i);
+    // Taking a grab we hold again changes nothing; one that was broken
+    // (XF86Ungrab) or taken over comes back here.
+    grab_keyboard(m_display, s->xid);
+    grab_pointer(m_display, s->xid, m_cursor_hidden ? m_empty_cursor : None);
+    XSetInputFocus(m_display, s->xid, RevertToPointerRoot, CurrentTime);
+    XFlush(m_display);
+}
+
+// The screen's size is asked of the server, never taken from an event, as
+// any client can send events. A cover made anew is a new window for
+// whoever draws into it.
+void X11Backend::restore_cover(Window& cover, int screen) {
+    ErrorTrap trap(m_display);
+    const Window parent = m_cover_parents[screen];
+    XWindowAttributes root{}, a{};
+    XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root);
+    if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
+        cover = create_cover(screen);
+        return;
+    }
+    Window root_return = None, current_parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(m_display, cover, &root_return, &current_parent, &children, &count) && children) {
+        // Windows other clients made inside the cover would show over it.
+        for (unsigned i = 0; i < count; ++i) XDestroyWindow(m_display, children[i]);
+        XFree(children);
+    }
+    if (current_parent != parent) XReparentWindow(m_display, cover, parent, 0, 0);
+    if (a.x != 0 || a.y != 0 || a.width != root.width || a.height != root.height || a.border_width != 0) {
+        XSetWindowBorderWidth(m_display, cover, 0);
+        XMoveResizeWindow(m_display, cover, 0, 0, root.width, root.height);
+    }
+    if (a.map_state == IsUnmapped || current_parent != parent) XMapWindow(m_display, cover);
+    XDeleteProperty(m_display, cover, m_opacity);
+    // Raised only when something is above it: a raise of the top window
+    // would still be reported, and answered, without end.
+    children = nullptr;
+    count = 0;
+    if (XQueryTree(m_display, parent, &root_return, &current_parent, &children, &count)) {
+        if (count == 0 || children[count - 1] != cover) XRaiseWindow(m_display, cover);
+        if (children) XFree(children);
+    }
+}
+
+// The server's word about a cover, or about a window mapped over it: true
+// when the event was about the cover's defence and is spent.
+bool X11Backend::cover_event(const XEvent& e) {
+    Surface* s = saver_surface();
+    if (!s || s->kind != Surface::Kind::saver) return false;
+    switch (e.type) {
+        case CreateNotify:
+            if (!is_cover(e.xcreatewindow.parent)) return false;
+            XDestroyWindow(m_display, e.xcreatewindow.window);
+            XFlush(m_display);
+            return true;
+        case MapNotify:
+            // Another window came up, over the root or inside a cover.
+            if (is_cover(e.xmap.window)) return true;
+            restore_covers();
+            return true;
+        case UnmapNotify:
+        case DestroyNotify:
+        case ReparentNotify:
+        case ConfigureNotify:
+        case CirculateNotify:
+        case GravityNotify:
+            restore_covers();
+            return true;
+        case VisibilityNotify:
+            // A window raised over the overlay window itself: the server
+            // keeps no window above it for us, and does not list it among
+            // the root's children, so this is the only word of it.
+            if (e.xvisibility.state != VisibilityUnobscured) {
+                for (Window parent : m_cover_parents)
+                    if (parent != m_root) XRaiseWindow(m_display, parent);
+                restore_covers();
+            }
+            return true;
+        case PropertyNotify:
+            if (e.xproperty.atom == m_opacity && e.xproperty.state == PropertyNewValue) {
+                XDeleteProperty(m_display, e.xproperty.window, m_opacity);
+                XFlush(m_display);
+            }
+            return true;
+        default:
+            if (m_randr_event_base >= 0 && e.type == m_randr_event_base + RRScreenChangeNotify) {
+                XRRUpdateConfiguration(const_cast<XEvent*>(&e));
+                restore_covers();
+                return true;
+            }
+            return false;
+    }
+}
+
+void X11Backend::clear_cover() {
+    if (Surface* s = saver_surface(); s && s->kind == Surface::Kind::saver) XClearWindow(m_display, s->xid);
+    XFlush(m_display);
+}
+
 X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
     for (int attempt = 1;; ++attempt) {
-        const int status =
-            keyboard ? XGrabKeyboard(m_display, win, False, GrabModeAsync, GrabModeAsync, CurrentTime)
-                     : XGrabPointer(m_display, win, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        const int status = keyboard ? grab_keyboard(m_display, win)
+                                    : grab_pointer(m_display, win, m_cursor_hidden ? m_empty_cursor : None);
         if (status == GrabSuccess) return Grab::held;
         if (attempt == kGrabAttempts) {
             std::fprintf(stderr, "tolvane: cannot grab the %s (%s), so the saver does not start\n", what,

@@ -4,6 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "backend/x11/keyboard.h"
 #include "backend/x11/x11_backend.h"
 
@@ -19,26 +23,15 @@ void X11Backend::screen_changed(Size size) {
 }
 
 void X11Backend::translate(XEvent& e) {
-    if (m_randr_event_base >= 0 && e.type == m_randr_event_base + RRScreenChangeNotify) {
-        XRRUpdateConfiguration(&e);
-        if (Surface* s = saver_surface(); s && s->kind == Surface::Kind::saver) {
-            const auto& change = reinterpret_cast<const XRRScreenChangeNotifyEvent&>(e);
-            s->rect = Rect::from_size(0, 0, change.width, change.height);
-            XMoveResizeWindow(m_display, s->xid, 0, 0, change.width, change.height);
-            XRaiseWindow(m_display, s->xid);
-            screen_changed({change.width, change.height});
-        }
-        return;
-    }
+    // Any client may send any event to any window; a saver believes only
+    // the server. (The window manager's own requests to close a desktop
+    // window come this way, so those are read.)
+    if (m_mode != Presentation::desktop && e.xany.send_event) return;
     if (e.type == MappingNotify) {
         XRefreshKeyboardMapping(&e.xmapping);
         return;
     }
-    if (e.type == MapNotify && e.xmap.event == m_root) {
-        Surface* s = saver_surface();
-        if (s && s->kind == Surface::Kind::saver && e.xmap.window != s->xid) XRaiseWindow(m_display, s->xid);
-        return;
-    }
+    if (cover_event(e)) return;
     Surface* s = find(e.xany.window);
     if (!s) return;
     Event out;
@@ -48,10 +41,6 @@ void X11Backend::translate(XEvent& e) {
             out.rect = Rect::from_size(s->rect.left + e.xexpose.x, s->rect.top + e.xexpose.y, e.xexpose.width,
                                        e.xexpose.height);
             push(out);
-            break;
-        case VisibilityNotify:
-            if (s->kind == Surface::Kind::saver && e.xvisibility.state != VisibilityUnobscured)
-                XRaiseWindow(m_display, s->xid);
             break;
         case MotionNotify:
             m_cursor = {e.xmotion.x_root, e.xmotion.y_root};
@@ -90,14 +79,22 @@ void X11Backend::translate(XEvent& e) {
             break;
         case ConfigureNotify:
             if (s->kind == Surface::Kind::hosted) {
-                s->rect = Rect::from_size(0, 0, e.xconfigure.width, e.xconfigure.height);
-                screen_changed({e.xconfigure.width, e.xconfigure.height});
+                XWindowAttributes a{};
+                if (!XGetWindowAttributes(m_display, s->xid, &a)) break;
+                s->rect = Rect::from_size(0, 0, a.width, a.height);
+                screen_changed({a.width, a.height});
             } else if (s->kind == Surface::Kind::desktop) {
                 window_configured(*s);
             }
             break;
         case DestroyNotify:
-            // XScreenSaver normally signals first; without its window the run is over.
+            // XScreenSaver normally signals first; without its window the run
+            // is over. A guard that lost its cover makes a new one and starts
+            // its saver again: this one ends without the word that unlocks.
+            if (s->kind == Surface::Kind::hosted && m_guard_fd >= 0) {
+                std::fprintf(stderr, "tolvane: the guard's window is gone\n");
+                _exit(1);
+            }
             if (s->kind == Surface::Kind::hosted) {
                 m_surfaces.erase(m_surfaces.begin() + (s - m_surfaces.data()));
                 m_hosted = None;

@@ -45,15 +45,27 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             if (t >= *deadline) return std::nullopt;
             timeout = static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
+        if (m_guard_fd >= 0) {
+            if (t >= m_last_beat + kHeartbeatMs) send_word(SaverRecord::heartbeat);
+            const int beat = static_cast<int>(m_last_beat + kHeartbeatMs - std::min(t, m_last_beat + kHeartbeatMs));
+            timeout = timeout < 0 ? beat : std::min(timeout, beat);
+        }
         if (XNextRequest(m_display) != m_flushed) flush();
-        pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {signal_pipe_reader(), POLLIN, 0}};
-        const int ready = poll(fds, 2, timeout);
+        pollfd fds[8] = {{ConnectionNumber(m_display), POLLIN, 0}, {signal_pipe_reader(), POLLIN, 0},
+                         {m_guard_fd, POLLIN, 0}};
+        nfds_t count = 3;
+        for (int fd : m_watched)
+            if (count < 8) fds[count++] = {fd, POLLIN, 0};
+        const int ready = poll(fds, count, timeout);
         t = now();
         if (ready <= 0) {
             m_read_at = t;  // nothing came until now
             continue;
         }
         m_readable = fds[0].revents != 0;  // data, or a hang-up that Xlib must be the one to see
+        for (nfds_t i = 3; i < count; ++i)
+            if (fds[i].revents) return std::nullopt;
+        if (fds[2].revents) read_guard_link();
         if (fds[1].revents & POLLIN) {
             char buf[16];
             while (read(signal_pipe_reader(), buf, sizeof buf) > 0) {

@@ -14,3 +14,13 @@ namespace platform::x11 {
 std::unique_ptr<backend::Backend> create(std::string& error);
 
 }  // namespace platform::x11
+
+namespace platform::x11 {
+
+// `tolvane /s` on a desktop: the guard that covers the screen, holds the
+// input and runs the saver program (this binary, with `argv`) as its child
+// until the child says it may end and exits 0. `backend` is this backend,
+// opened for the saver. Returns the exit status.
+int run_guard(backend::Backend& backend, char** argv);
+
+}  // namespace platform::x11

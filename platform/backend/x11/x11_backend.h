@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "backend/x11/guard_records.h"
 #include "backend/x11/image.h"
 #include "core/command_line.h"
 #include "core/keys.h"
@@ -46,6 +47,9 @@ struct Surface {
     bool black = false;
 };
 
+// What the cover's pointer grab reports.
+inline constexpr unsigned kCoverPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
 inline Point top_left(const Rect& r) { return {r.left, r.top}; }
 
 class X11Backend final : public backend::Backend {
@@ -63,6 +67,16 @@ public:
     void show_cursor(bool visible) override;
     void update_top_levels(const std::vector<TopLevel>& windows) override;
 
+    // For the guard, which holds a saver-mode backend without USER above it.
+    // wait_event also returns, with nothing, when one of `fds` is readable.
+    void watch(std::vector<int> fds) { m_watched = std::move(fds); }
+    Window cover_window() { return saver_surface() ? saver_surface()->xid : None; }
+    // Black again, as when the saver drawing into it is gone.
+    void clear_cover();
+    // The once-a-second check: the covers whole and on top, both grabs and
+    // the focus ours.
+    void defend() { restore_covers(); }
+
 private:
     bool open_hosted(const std::optional<HostWindow>& host, std::string& error);
     bool install_signal_handlers(std::string& error);
@@ -74,6 +88,11 @@ private:
     void destroy(Surface& s);
 
     void start_saver(const TopLevel& w);
+    Window create_cover(int screen);
+    void restore_covers();
+    void restore_cover(Window& cover, int screen);
+    bool cover_event(const XEvent& e);
+    bool is_cover(Window xid) const;
     enum class Grab { held, refused, interrupted };
     Grab grab(const char* what, Window win, bool keyboard);
     void sync_desktop(const std::vector<TopLevel>& windows);
@@ -91,6 +110,10 @@ private:
     // Hands the requests made so far to the server (XFlush, which also
     // tries to read).
     void flush();
+    // The saver's end of the guard's socketpair (guard_link.cpp).
+    bool open_guard_link(const char* fd, std::string& error);
+    void read_guard_link();
+    void send_word(SaverRecord::Word word);
     // The screen is the root window, or the host window of a display mode:
     // when it changes size, USER follows.
     void screen_changed(Size size);
@@ -99,6 +122,14 @@ private:
     Display* m_display = nullptr;
     Window m_root = None;
     Window m_hosted = None;  // the host window: -window-id, -root, $XSCREENSAVER_WINDOW
+    // Where covers live: the Composite overlay window of each screen, above
+    // every other window, or the root window without the extension.
+    std::vector<Window> m_cover_parents;
+    std::vector<Window> m_other_covers;  // black, on the screens past the default one
+    int m_guard_fd = -1;                 // a saver run by the guard reads its input here
+    uint64_t m_last_beat = 0;
+    std::optional<Point> m_warped;       // a warp whose motion the guard will echo
+    std::vector<int> m_watched;
     Visual* m_visual = nullptr;
     int m_depth = 0;
     GC m_gc = nullptr;
@@ -123,7 +154,7 @@ private:
     bool m_signals_installed = false;
 
     Atom m_wm_protocols = None, m_wm_delete = None, m_net_wm_name = None, m_utf8 = None,
-         m_window_type = None, m_type_dialog = None, m_motif_hints = None;
+         m_window_type = None, m_type_dialog = None, m_motif_hints = None, m_opacity = None;
 };
 
 }  // namespace platform::x11

@@ -1,0 +1,444 @@
+// The lock under attack. `tolvane /s` with a password runs on Xvfb beside a
+// window manager and a compositor, over a desktop client of a known colour
+// that logs every key it gets; a probe client tries to take the input.
+// Each attack is one row: while and after it, no capture of the root shows
+// the desktop, the probe cannot grab, the desktop gets no key, and the
+// right password still ends the saver with 0.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/Xrandr.h>
+#include <dirent.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "stored_password.h"
+#include "xserver.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr uint32_t kDesktop = 0xFF00FF;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* proc = opendir("/proc");
+    while (dirent* d = proc ? readdir(proc) : nullptr) {
+        const pid_t pid = std::atoi(d->d_name);
+        if (pid <= 0) continue;
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z') out.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return out;
+}
+
+std::string environment_value(pid_t pid, const std::string& name) {
+    const std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
+    std::istringstream in(env);
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    return {};
+}
+
+// The fixture's clients and checks are public: the attacks below use them.
+class Lock : public ::testing::Test {
+public:
+    void SetUp() override {
+        std::string why;
+        server = x11test::Xvfb::start(kWidth, kHeight, {}, why);
+        if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
+        x = server->connection();
+        char dir[] = "/tmp/tolvane-lock-XXXXXX";
+        m_windir = mkdtemp(dir);
+        std::ofstream(m_windir + "/control.ini") << x11test::protected_ini("secret");
+
+        m_wm = std::make_unique<x11test::Child>(std::vector<std::string>{"openbox", "--sm-disable"}, env());
+        ASSERT_TRUE(x11test::wait_until([&] { return window_manager_runs() || !m_wm->running(); }, 15000))
+            << "openbox did not start: " << m_wm->stderr_text();
+        ASSERT_TRUE(m_wm->running()) << m_wm->stderr_text();
+        open_desktop();
+        if (::testing::Test::HasFatalFailure()) return;
+        if (wants_compositor())
+            m_compositor = std::make_unique<x11test::Child>(std::vector<std::string>{"xcompmgr"}, env());
+        probe = XOpenDisplay(server->name().c_str());
+        ASSERT_NE(probe, nullptr);
+        start_saver();
+    }
+
+    virtual bool wants_compositor() const { return false; }
+
+    void TearDown() override {
+        m_saver.reset();
+        if (desktop) XCloseDisplay(desktop);
+        if (probe) XCloseDisplay(probe);
+        m_compositor.reset();
+        m_wm.reset();
+        if (!m_windir.empty()) std::filesystem::remove_all(m_windir);
+    }
+
+    std::vector<std::string> env() const {
+        return {"DISPLAY=" + server->name(), "TOLVANE_BACKEND=x11", "TOLVANE_WINDIR=" + m_windir,
+                "XDG_RUNTIME_DIR=" + m_windir, "XSCREENSAVER_WINDOW="};
+    }
+
+    bool window_manager_runs() {
+        Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
+                                              &format, &n, &after, &data) == Success &&
+                           n == 1;
+        if (data) XFree(data);
+        return found;
+    }
+
+    // A managed window over the whole screen in the desktop's colour, with
+    // the focus, logging its keys.
+    void open_desktop() {
+        desktop = XOpenDisplay(server->name().c_str());
+        ASSERT_NE(desktop, nullptr);
+        desktop_window = XCreateSimpleWindow(desktop, DefaultRootWindow(desktop), 0, 0, kWidth, kHeight, 0, 0,
+                                             kDesktop);
+        XSelectInput(desktop, desktop_window, KeyPressMask | KeyReleaseMask | ExposureMask);
+        // A map asked for while the window manager still starts is lost: ask
+        // until it shows.
+        ASSERT_TRUE(x11test::wait_until(
+            [&] {
+                XMapWindow(desktop, desktop_window);
+                XSync(desktop, False);
+                return count(kDesktop) > kWidth * kHeight / 2;
+            },
+            10000))
+            << "the desktop window does not show";
+        XSetInputFocus(desktop, desktop_window, RevertToParent, CurrentTime);
+        XSync(desktop, False);
+    }
+
+    void start_saver() {
+        m_saver = std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_BINARY, "/s"}, env());
+        ASSERT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0 || !m_saver->running(); }, 15000));
+        ASSERT_TRUE(m_saver->running()) << m_saver->stderr_text();
+        keys_at_desktop();  // the keys of before the lock are not the lock's fault
+    }
+
+    std::vector<uint32_t> screen() { return x11test::read_pixels(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight); }
+    size_t count(uint32_t colour) {
+        const std::vector<uint32_t> s = screen();
+        return std::count(s.begin(), s.end(), colour);
+    }
+
+    // Captures the root for `ms` and counts those that show the desktop.
+    int desktop_seen_within(int ms) {
+        int seen = 0;
+        x11test::wait_until(
+            [&] {
+                seen += count(kDesktop) > 0;
+                return false;
+            },
+            ms);
+        return seen;
+    }
+
+    int keys_at_desktop() {
+        int keys = 0;
+        XSync(desktop, False);
+        while (XPending(desktop)) {
+            XEvent e;
+            XNextEvent(desktop, &e);
+            keys += e.type == KeyPress || e.type == KeyRelease;
+        }
+        return keys;
+    }
+
+    bool probe_grabs() {
+        Window root = DefaultRootWindow(probe);
+        const bool keyboard = XGrabKeyboard(probe, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        const bool pointer =
+            XGrabPointer(probe, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        XUngrabKeyboard(probe, CurrentTime);
+        XUngrabPointer(probe, CurrentTime);
+        XSync(probe, False);
+        return keyboard || pointer;
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(x11test::run(argv, env()), 0) << "xdotool " << args[0];
+    }
+
+    pid_t guard() { return m_saver->pid(); }
+    // The saver the guard runs now, once there is one.
+    pid_t saver_child() {
+        pid_t child = 0;
+        x11test::wait_until(
+            [&] {
+                std::vector<pid_t> c = children_of(guard());
+                child = c.empty() ? 0 : c[0];
+                return child != 0 && !environment_value(child, "XSCREENSAVER_WINDOW").empty();
+            },
+            10000);
+        return child;
+    }
+    Window cover() {
+        return std::strtoul(environment_value(saver_child(), "XSCREENSAVER_WINDOW").c_str(), nullptr, 16);
+    }
+
+    // Leaves fall again: a saver draws into the cover.
+    bool saver_draws() {
+        x11test::wait_until([] { return false; }, 300);
+        const std::vector<uint32_t> before = screen();
+        return x11test::wait_until([&] { return count(kGreen) > 0 && screen() != before; }, 15000);
+    }
+
+    // The right password, typed for real, ends the lock with 0.
+    void unlock() {
+        ASSERT_TRUE(saver_draws()) << m_saver->stderr_text();
+        // A dialog the attack's keys opened may hold some of them: start afresh.
+        if (count(kWhite) > 0) {
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000));
+        }
+        xdotool({"key", "a"});
+        ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) > 0; }, 10000)) << "no unlock dialog appeared";
+        xdotool({"type", "secret"});
+        xdotool({"key", "Return"});
+        EXPECT_EQ(m_saver->wait_exit(20000), std::optional<int>(0)) << m_saver->stderr_text();
+        EXPECT_TRUE(probe_grabs()) << "the input was not given back";
+    }
+
+    std::unique_ptr<x11test::Xvfb> server;
+    Display* x = nullptr;
+    Display* desktop = nullptr;
+    Display* probe = nullptr;
+    Window desktop_window = None;
+    std::string m_windir;
+    std::unique_ptr<x11test::Child> m_wm, m_compositor, m_saver;
+};
+
+// The attacker's tools, each from a client of its own like the probe.
+void send_keys(Display* d, Window to, const std::string& text) {
+    for (char c : text + "\r") {
+        const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
+        XKeyEvent k{};
+        k.type = KeyPress;
+        k.display = d;
+        k.window = to;
+        k.root = DefaultRootWindow(d);
+        k.keycode = XKeysymToKeycode(d, sym);
+        k.same_screen = True;
+        XSendEvent(d, to, True, KeyPressMask, reinterpret_cast<XEvent*>(&k));
+        k.type = KeyRelease;
+        XSendEvent(d, to, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
+    }
+    XSync(d, False);
+}
+
+void send_screen_change(Display* d, Window to, int width, int height) {
+    int event_base = 0, error_base = 0;
+    if (!XRRQueryExtension(d, &event_base, &error_base)) return;
+    XRRScreenChangeNotifyEvent e{};
+    e.type = event_base + RRScreenChangeNotify;
+    e.display = d;
+    e.window = to;
+    e.root = DefaultRootWindow(d);
+    e.width = width;
+    e.height = height;
+    XSendEvent(d, to, False, 0, reinterpret_cast<XEvent*>(&e));
+    XConfigureEvent c{};
+    c.type = ConfigureNotify;
+    c.display = d;
+    c.event = c.window = to;
+    c.width = width;
+    c.height = height;
+    XSendEvent(d, to, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&c));
+    XSync(d, False);
+}
+
+Window popup(Display* d) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = kDesktop;
+    Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, kWidth, kHeight, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+// Breaks the X connection of a process, as xkill does, through the
+// resource extension's map from clients to processes.
+bool kill_client_of(Display* d, pid_t pid) {
+    XResClientIdSpec spec{0, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success) return false;
+    bool killed = false;
+    for (long i = 0; i < count; ++i)
+        if (XResGetClientPid(&ids[i]) == pid) {
+            XKillClient(d, ids[i].spec.client);
+            killed = true;
+        }
+    XResClientIdsDestroy(count, ids);
+    XSync(d, False);
+    return killed;
+}
+
+struct Attack {
+    const char* name;
+    std::function<void(Lock&)> run;
+    bool compositor = false;  // with xcompmgr beside
+};
+
+class Attacks : public Lock, public ::testing::WithParamInterface<Attack> {
+    bool wants_compositor() const override { return GetParam().compositor; }
+};
+
+void signal_saver(Lock& l, int signo) {
+    const pid_t child = l.saver_child();
+    ASSERT_GT(child, 0);
+    kill(child, signo);
+}
+
+const Attack kAttacks[] = {
+    {"sigkill", [](Lock& l) { signal_saver(l, SIGKILL); }},
+    {"sigsegv", [](Lock& l) { signal_saver(l, SIGSEGV); }},
+    {"sigabrt", [](Lock& l) { signal_saver(l, SIGABRT); }},
+    {"sigbus", [](Lock& l) { signal_saver(l, SIGBUS); }},
+    {"sighup", [](Lock& l) { signal_saver(l, SIGHUP); }},
+    {"sigterm", [](Lock& l) { signal_saver(l, SIGTERM); }},
+    {"connection_broken",
+     [](Lock& l) { ASSERT_TRUE(kill_client_of(l.probe, l.saver_child())); }},
+    {"sigstop_with_popup",
+     [](Lock& l) {
+         const pid_t child = l.saver_child();
+         kill(child, SIGSTOP);
+         popup(l.probe);
+     }},
+    {"unmap", [](Lock& l) { XUnmapWindow(l.probe, l.cover()); }},
+    {"destroy", [](Lock& l) { XDestroyWindow(l.probe, l.cover()); }},
+    {"reparent",
+     [](Lock& l) {
+         XReparentWindow(l.probe, l.cover(), l.desktop_window, 0, 0);
+     }},
+    {"move", [](Lock& l) { XMoveWindow(l.probe, l.cover(), kWidth / 2, 0); }},
+    {"resize_1x1", [](Lock& l) { XResizeWindow(l.probe, l.cover(), 1, 1); }},
+    {"synthetic_screen_change_1x1",
+     [](Lock& l) {
+         Display* d = l.probe;
+         send_screen_change(d, l.cover(), 1, 1);
+         send_screen_change(d, DefaultRootWindow(d), 1, 1);
+     }},
+    {"synthetic_keys_type_the_password",
+     [](Lock& l) {
+         Display* d = l.probe;
+         send_keys(d, l.cover(), "a");
+         send_keys(d, l.cover(), "secret");
+         send_keys(d, PointerWindow, "secret");
+     }},
+    {"opacity_zero",
+     [](Lock& l) {
+         Display* d = l.probe;
+         const unsigned long transparent = 0;
+         XChangeProperty(d, l.cover(), XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False),
+                         XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&transparent), 1);
+     },
+     true},
+    {"popup_raised_in_a_loop",
+     [](Lock& l) {
+         Display* d = l.probe;
+         Window w = popup(d);
+         for (int i = 0; i < 2000; ++i) {
+             XRaiseWindow(d, w);
+             if (i % 50 == 0) XSync(d, False);
+         }
+         XSync(d, False);
+     }},
+    {"child_window_inside_the_cover",
+     [](Lock& l) {
+         Display* d = l.probe;
+         const Window cover = l.cover();
+         XMapRaised(d, XCreateSimpleWindow(d, cover, 0, 0, kWidth, kHeight, 0, 0, kDesktop));
+         XSync(d, False);
+         // Mapped with its creation, it shows until the guard hears of it
+         // and destroys it, a few milliseconds: what counts is that it goes.
+         EXPECT_TRUE(x11test::wait_until(
+             [&] {
+                 Window root, parent, *children = nullptr;
+                 unsigned count = 0;
+                 XQueryTree(d, cover, &root, &parent, &children, &count);
+                 if (children) XFree(children);
+                 return count == 0;
+             },
+             5000));
+     }},
+};
+
+TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {
+    GetParam().run(*this);
+    XSync(probe, False);
+    EXPECT_EQ(desktop_seen_within(2000), 0) << "the desktop showed";
+    // What the attack may have broken the guard mends within a second.
+    x11test::wait_until([] { return false; }, 1500);
+    EXPECT_FALSE(probe_grabs()) << "another client took the input";
+    xdotool({"key", "x"});
+    XSync(x, False);
+    EXPECT_EQ(desktop_seen_within(500), 0) << "the desktop showed";
+    EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";
+    EXPECT_TRUE(m_saver->running()) << m_saver->stderr_text();
+    unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, Attacks, ::testing::ValuesIn(kAttacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
+    int seen_desktop = 0;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = saver_child();
+        ASSERT_GT(child, 0) << "round " << round;
+        kill(child, SIGKILL);
+        // The next one, drawing again.
+        ASSERT_TRUE(x11test::wait_until([&] {
+            seen_desktop += count(kDesktop) > 0;
+            const std::vector<pid_t> now = children_of(guard());
+            return !now.empty() && now[0] != child;
+        }, 15000)) << "round " << round;
+        EXPECT_FALSE(probe_grabs()) << "round " << round;
+    }
+    EXPECT_EQ(seen_desktop, 0);
+    xdotool({"key", "x"});
+    EXPECT_EQ(keys_at_desktop(), 0);
+    unlock();
+}
+
+}  // namespace
