@@ -85,8 +85,15 @@ public:
         ASSERT_TRUE(m_wm->running()) << m_wm->stderr_text();
         open_desktop();
         if (::testing::Test::HasFatalFailure()) return;
-        if (wants_compositor())
+        if (wants_compositor()) {
+            // xcompmgr paints the root itself, over the overlay window too:
+            // the lock starts once it composites, as on a desktop.
             m_compositor = std::make_unique<x11test::Child>(std::vector<std::string>{"xcompmgr"}, env());
+            const Atom cm = XInternAtom(x, "_NET_WM_CM_S0", False);
+            ASSERT_TRUE(x11test::wait_until([&] { return XGetSelectionOwner(x, cm) != None; }, 10000))
+                << "xcompmgr did not start: " << m_compositor->stderr_text();
+            x11test::wait_until([] { return false; }, 500);
+        }
         probe = XOpenDisplay(server->name().c_str());
         ASSERT_NE(probe, nullptr);
         start_saver();

@@ -173,12 +173,13 @@ void X11Backend::intern_atoms() {
 std::unique_ptr<backend::Backend> create(std::string&) { return std::make_unique<X11Backend>(); }
 
 // RandR's monitors, which `xrandr --setmonitor` also defines; a server
-// without them, or a host window, is one monitor.
+// without them, or a host window, is one monitor. The guard's cover is the
+// whole root, so a saver under the guard has the root's monitors.
 std::vector<Rect> X11Backend::monitors() const {
     const Rect screen = Rect::from_size(0, 0, m_size.width, m_size.height);
     std::vector<Rect> out;
     int major = 0, minor = 0;
-    if (m_hosted == None && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
+    if ((m_hosted == None || m_guard_fd >= 0) && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 5))) {
         int n = 0;
         if (XRRMonitorInfo* info = XRRGetMonitors(m_display, m_root, True, &n)) {
