@@ -197,7 +197,7 @@ void X11Backend::restore_covers() {
     Surface* s = saver_surface();
     if (!s || s->kind != Surface::Kind::saver) return;
     XWindowAttributes root{};
-    XGetWindowAttributes(m_display, m_root, &root);
+    if (!XGetWindowAttributes(m_display, m_root, &root)) return;
     screen_changed({root.width, root.height});
     s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     int other = 0;
@@ -217,7 +217,7 @@ void X11Backend::restore_cover(Window& cover, int screen) {
     ErrorTrap trap(m_display);
     const Window parent = m_cover_parents[screen];
     XWindowAttributes root{}, a{};
-    XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root);
+    if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return;
     if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
         cover = create_cover(screen);
         return;
