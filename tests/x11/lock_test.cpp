@@ -235,8 +235,15 @@ public:
             xdotool({"key", "Escape"});
             ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000));
         }
-        xdotool({"key", "a"});
-        ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) > 0; }, 10000)) << "no unlock dialog appeared";
+        // A saver started again meanwhile may miss a key: ask until the
+        // dialog shows, and clear what it holds before typing.
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            xdotool({"key", "a"});
+            shown = x11test::wait_until([&] { return count(kWhite) > 0; }, 3000);
+        }
+        ASSERT_TRUE(shown) << "no unlock dialog appeared: " << m_saver->stderr_text();
+        for (int i = 0; i < 8; ++i) xdotool({"key", "BackSpace"});
         xdotool({"type", "secret"});
         xdotool({"key", "Return"});
         EXPECT_EQ(m_saver->wait_exit(20000), std::optional<int>(0)) << m_saver->stderr_text();
