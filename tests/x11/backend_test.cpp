@@ -145,8 +145,8 @@ protected:
 
     // The saver's covers live in the Composite overlay window, above every
     // child of the root.
-    std::vector<Window> covers() {
-        Window overlay = XCompositeGetOverlayWindow(x, DefaultRootWindow(x));
+    std::vector<Window> covers(int screen = 0) {
+        Window overlay = XCompositeGetOverlayWindow(x, RootWindow(x, screen));
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         std::vector<Window> out;
@@ -156,7 +156,7 @@ protected:
             if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
         }
         if (children) XFree(children);
-        XCompositeReleaseOverlayWindow(x, DefaultRootWindow(x));
+        XCompositeReleaseOverlayWindow(x, RootWindow(x, screen));
         return out;
     }
 
@@ -268,6 +268,33 @@ TEST_F(X11Backend, SaverHoldsKeyboardAndPointerAndGivesTheScreenBack) {
     EXPECT_TRUE(mapped_windows().empty());
     EXPECT_TRUE(covers().empty());
     EXPECT_EQ(root_pixels(all), desktop);
+}
+
+// A display of two X screens: both are covered, and given back.
+TEST_F(X11Backend, SaverCoversEveryScreenOfTheDisplay) {
+    server.reset();
+    start({"-screen", "1", "40x30x24"});
+    ASSERT_EQ(ScreenCount(x), 2);
+    XSetWindowBackground(x, RootWindow(x, 1), WhitePixel(x, 1));
+    XClearWindow(x, RootWindow(x, 1));
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    XSync(x, False);
+    for (int screen = 0; screen < 2; ++screen) {
+        const std::vector<Window> shown = covers(screen);
+        ASSERT_EQ(shown.size(), 1u) << "screen " << screen;
+        XWindowAttributes a, root;
+        XGetWindowAttributes(x, shown[0], &a);
+        XGetWindowAttributes(x, RootWindow(x, screen), &root);
+        EXPECT_EQ(a.width, root.width) << "screen " << screen;
+        EXPECT_EQ(a.height, root.height) << "screen " << screen;
+    }
+    EXPECT_EQ(x11test::read_pixels(x, RootWindow(x, 1), 0, 0, 40, 30), std::vector<uint32_t>(40 * 30, 0u))
+        << "the second screen is not covered in black";
+    b->update_top_levels({});
+    XSync(x, False);
+    EXPECT_TRUE(covers(0).empty() && covers(1).empty());
+    EXPECT_EQ(x11test::read_pixels(x, RootWindow(x, 1), 0, 0, 40, 30), std::vector<uint32_t>(40 * 30, 0xFFFFFFu));
 }
 
 TEST_F(X11Backend, SaverWindowFollowsTheRootWhenMonitorsChange) {
