@@ -12,6 +12,7 @@
 
 #include "backend/select.h"
 #ifdef TOLVANE_HAVE_X11
+#include "backend/x11/guard_records.h"
 #include "backend/x11/x11.h"
 #endif
 #include "core/command_line.h"
@@ -52,6 +53,13 @@ int main(int argc, char** argv) {
     }
 
     const auto mode = presentation(args);
+#ifdef TOLVANE_HAVE_X11
+    // A saver its guard started goes first under memory pressure, never the
+    // guard. Set now: once the process is not dumpable its /proc entries are
+    // root's, and it may no longer write them.
+    if (std::getenv(platform::x11::kGuardFdVariable))
+        if (FILE* f = std::fopen("/proc/self/oom_score_adj", "w")) std::fputs("1000", f), std::fclose(f);
+#endif
     // No other process of this user may read or trace a saver, and it leaves
     // no core: its memory holds what is typed into the unlock dialog.
     if (mode != platform::backend::Presentation::desktop) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);

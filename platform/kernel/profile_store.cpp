@@ -218,7 +218,8 @@ KnownTexts& known_texts() {
     return texts;
 }
 
-std::set<std::string>& warned_untrusted() {
+// What was said on stderr of each file, so that it is said once.
+std::set<std::string>& warned() {
     static std::set<std::string> paths;
     return paths;
 }
@@ -260,13 +261,14 @@ std::optional<std::string> read_profile(const char* name) {
     std::string text;
     struct stat st;
     if (!read_whole(path, text, st)) {
-        if (known->second)
+        const char* why = std::strerror(errno);
+        if (known->second && warned().insert(path + ": " + why).second)
             std::fprintf(stderr, "tolvane: cannot read %s (%s): what it said before still counts\n", path.c_str(),
-                         std::strerror(errno));
+                         why);
         return known->second;
     }
     if (std::string why = untrusted(path, st); !why.empty()) {
-        if (warned_untrusted().insert(path + ": " + why).second)
+        if (warned().insert(path + ": " + why).second)
             std::fprintf(stderr, "tolvane: %s: %s, so no change made to it while tolvane runs is believed\n",
                          path.c_str(), why.c_str());
         if (!first) return known->second;

@@ -7,6 +7,7 @@
 // a lost connection, a silence: hung or stopped) leaves the screen covered
 // and grabbed, and a new child is started, for as long as it takes.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "backend/x11/x11.h"
 #include "backend/x11/x11_backend.h"
+#include "kernel/profile.h"
 
 namespace platform::x11 {
 namespace {
@@ -116,11 +118,6 @@ void Guard::start_child() {
         if (dup2(sv[1], kChildFd) < 0 || fcntl(kChildFd, F_SETFD, 0) != 0) _exit(127);
         setenv("XSCREENSAVER_WINDOW", window, 1);
         setenv(kGuardFdVariable, std::to_string(kChildFd).c_str(), 1);
-        // Under memory pressure the saver goes first, never the guard.
-        if (int fd = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC); fd >= 0) {
-            [[maybe_unused]] ssize_t n = write(fd, "1000", 4);
-            close(fd);
-        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -219,6 +216,10 @@ int run_guard(backend::Backend& backend, char** argv) {
         std::optional<Event> e = cover.wait_event(cover.now() + 100);
         return e && e->type == Event::Type::quit ? e->exit_code : 3;
     }
+    // What each saver read of its profile files, handed on to the next one
+    // (see keep_known_profiles): every child inherits it.
+    if (int known = memfd_create("tolvane-known-profiles", 0); known >= 0)
+        setenv(kKnownProfilesVariable, std::to_string(known).c_str(), 1);
     return Guard(cover, argv).run();
 }
 
