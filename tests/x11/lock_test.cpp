@@ -397,6 +397,12 @@ const Attack kAttacks[] = {
          }
          XSync(d, False);
      }},
+    {"grabs_broken_by_the_server",
+     [](Lock& l) {
+         // Ctrl+Alt+KP_Divide is XF86Ungrab once the server's keys are on.
+         ASSERT_EQ(x11test::run({"setxkbmap", "-option", "grab:break_actions"}, l.env()), 0);
+         l.xdotool({"key", "ctrl+alt+KP_Divide"});
+     }},
     {"child_window_inside_the_cover",
      [](Lock& l) {
          Display* d = l.probe;
