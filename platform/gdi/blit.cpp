@@ -182,6 +182,7 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
                 row = line.data();
             }
             uint32_t* d = t.surface.row(y) + part.left;
+            lanes::touch_for_write(d, width);
             if (xs.unit) {
                 // lo is the source of part.left, and each next pixel's the next.
                 if constexpr (std::is_same_v<Rop, Or> && std::is_same_v<Convert, Same>)

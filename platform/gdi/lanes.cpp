@@ -102,6 +102,21 @@ void combine(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, Op op) 
 
 void or_gathered(uint32_t* d, const uint32_t* from, const int* at, int n) { g_loops.or_gathered(d, from, at, n); }
 
+void touch_for_write(uint32_t* d, int n) {
+    constexpr uintptr_t kPage = 4096;  // the smallest page of the machines we run on
+    const uintptr_t end = reinterpret_cast<uintptr_t>(d + n);
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(d); at < end; at = (at | (kPage - 1)) + 1) {
+        auto* p = reinterpret_cast<uint32_t*>(at & ~uintptr_t{3});
+#if defined(__x86_64__) || defined(__i386__)
+        // An OR into memory faults as a write; a compiler would make an
+        // atomic OR of 0 a load.
+        asm volatile("orl $0, %0" : "+m"(*p));
+#else
+        __atomic_fetch_or(p, 0u, __ATOMIC_RELAXED);
+#endif
+    }
+}
+
 bool choose_wide(bool wide) {
     g_loops = chosen(wide);
     return g_loops.combine != combine_narrow;
