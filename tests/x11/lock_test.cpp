@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -348,6 +349,13 @@ const Attack kAttacks[] = {
     {"sigsegv", [](Lock& l) { signal_saver(l, SIGSEGV); }},
     {"sigabrt", [](Lock& l) { signal_saver(l, SIGABRT); }},
     {"sigbus", [](Lock& l) { signal_saver(l, SIGBUS); }},
+    // A home gone while locked, and then a saver started afresh: it still
+    // goes by the password the one before read.
+    {"settings_gone_then_sigkill",
+     [](Lock& l) {
+         ASSERT_EQ(std::rename((l.m_windir + "/control.ini").c_str(), (l.m_windir + "/away.ini").c_str()), 0);
+         signal_saver(l, SIGKILL);
+     }},
     {"sighup", [](Lock& l) { signal_saver(l, SIGHUP); }},
     {"sigterm", [](Lock& l) { signal_saver(l, SIGTERM); }},
     {"connection_broken",
