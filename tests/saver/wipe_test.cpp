@@ -1,13 +1,21 @@
-// The change-password dialog, run in this process, hands no block back to
-// the allocator while it still holds the typed password (the edit's text):
-// every block is searched at its operator delete while the dialog runs. A
-// search of the whole memory afterwards (the secrets test) cannot see this,
-// since the allocator writes its own words over a freed block's start.
+// The password dialogs, run in this process, leave no copy of a typed
+// password, nor of its stored form (whoever has that can unlock: unlocking
+// compares stored forms), where the process could later give it away:
+// - in a block handed back to the allocator: every block is searched at its
+//   operator delete while a dialog runs. A search of the whole memory
+//   afterwards (the secrets test) cannot see this, since the allocator writes
+//   its own words over a freed block's start;
+// - on the dead stack below the dialog procedure: it is searched each time
+//   the procedure returns, before anything else is called. Later calls write
+//   over it, so a later search of the memory would find nothing there either.
 #include <malloc.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "../platform/user/fixture.h"
@@ -16,53 +24,106 @@
 #include "scenario.h"
 #include "skeleton/skeleton.h"
 
+// The sanitizer's own operator delete must pair with its new, and its fake
+// stacks keep the locals of a function off the stack.
 #if defined(__SANITIZE_ADDRESS__)
-#define TOLVANE_WIPE_SEARCH 0  // the sanitizer's own operator delete must pair with its new
+#define TOLVANE_WIPE_SEARCH 0
 #else
 #define TOLVANE_WIPE_SEARCH 1
 #endif
 
 namespace {
 
-// The password (twenty characters, the most a field takes, no two alike),
-// each byte XORed with kMask, so that the test holds it in clear only in
-// static storage, which is not searched. Any six of its characters in a row
-// count as a copy, so a part of it left behind is found too.
-constexpr unsigned char kMask = 0x5A;
-constexpr unsigned char kMasked[] = {
-    'Q' ^ kMask, 'x' ^ kMask, '7' ^ kMask, 'Z' ^ kMask, 'k' ^ kMask,
-    '9' ^ kMask, 'W' ^ kMask, 'm' ^ kMask, '3' ^ kMask, 'V' ^ kMask,
-    'b' ^ kMask, '8' ^ kMask, 'J' ^ kMask, 't' ^ kMask, '5' ^ kMask,
-    'H' ^ kMask, 'p' ^ kMask, '2' ^ kMask, 'N' ^ kMask, 'r' ^ kMask,
-};
+// Two passwords of twenty characters, the most a field takes: the stored
+// one and the one that replaces it.
+constexpr char kOld[] = "Qx7Zk9Wm3Vb8Jt5Hp2Nr";
+constexpr char kNew[] = "Lg4Yc6Fd8Sa1Ue3Ki7Ow";
 constexpr size_t kRun = 6;
 
-// Where each byte, letters folded, stands in the password; -1 for none.
-struct Places {
-    Places() {
-        for (int& p : at) p = -1;
-        for (size_t k = 0; k < sizeof kMasked; ++k) at[fold(kMasked[k] ^ kMask)] = static_cast<int>(k);
-    }
-    static unsigned char fold(unsigned char c) { return c | 0x20; }  // letters to lower case, digits kept
-    int at[256];
-} g_places;
+unsigned char fold(unsigned char c) { return c | 0x20; }  // letters to lower case, digits kept
 
-bool holds_password(const unsigned char* p, size_t n) {
-    for (size_t i = 0; i + kRun <= n; ++i) {
-        int start = g_places.at[Places::fold(p[i])];
-        if (start < 0 || start + kRun > sizeof kMasked) continue;
-        size_t k = 1;
-        while (k < kRun && g_places.at[Places::fold(p[i + k])] == start + static_cast<int>(k)) ++k;
-        if (k == kRun) return true;
-    }
-    return false;
+uint64_t run_at(const unsigned char* p) {
+    uint64_t key = 0;
+    for (size_t k = 0; k < kRun; ++k) key = key << 8 | fold(p[k]);
+    return key;
 }
+
+// Every run of kRun bytes of both passwords (and, with `stored`, of their
+// stored forms) as a sorted table in static storage, which no search here
+// looks at: any copy of such a run counts, so a part left behind is found too.
+class Secrets {
+public:
+    explicit Secrets(bool stored) {
+        for (const char* clear : {kOld, kNew}) {
+            char form[PASSWORD_BUFFER] = {};
+            std::strcpy(form, clear);
+            ConvertString(form);
+            add(clear);
+            if (stored) add(form);
+        }
+        std::sort(m_runs, m_runs + m_count);
+    }
+    bool in(const unsigned char* p, size_t n) const {
+        for (size_t i = 0; i + kRun <= n; ++i)
+            if (std::binary_search(m_runs, m_runs + m_count, run_at(p + i))) return true;
+        return false;
+    }
+
+private:
+    void add(const char* secret) {
+        for (size_t i = 0; i + kRun <= std::strlen(secret); ++i)
+            m_runs[m_count++] = run_at(reinterpret_cast<const unsigned char*>(secret) + i);
+    }
+    uint64_t m_runs[4 * PASSWORD_BUFFER];
+    size_t m_count = 0;
+};
+// Freed blocks are searched for the typed passwords alone: the profile
+// writer hands back blocks that held the stored form it wrote, which the
+// file holds anyway.
+const Secrets g_typed(false);
+const Secrets g_secrets(true);
 
 bool g_armed = false;
 bool g_in_freed_block = false;
 [[maybe_unused]] void search_freed(void* p) {  // only where the search replaces operator new
-    if (g_armed && p && holds_password(static_cast<const unsigned char*>(p), malloc_usable_size(p)))
+    if (g_armed && p && g_typed.in(static_cast<const unsigned char*>(p), malloc_usable_size(p)))
         g_in_freed_block = true;
+}
+
+// The dead stack searched: the frames of the procedure and of its own
+// helpers, which lie right below its caller's, and the first of the
+// platform's below them.
+constexpr size_t kDeadStack = 2 << 10;
+unsigned char g_dead[kDeadStack];
+DLGPROC g_watched;
+UINT g_leak_msg;      // the first message after which the dead stack held a secret
+WPARAM g_leak_param;
+bool g_on_stack = false;
+
+// Zeroes the stack below its caller, so that only what is written there
+// after it counts: an earlier, deeper call leaves its frames too, and the
+// profile reader and writer leave lines of the file in theirs.
+[[gnu::noinline]] void scrub_stack() {
+    volatile unsigned char below[2 * kDeadStack];
+    for (auto& b : below) b = 0;
+}
+
+// Stands for the dialog procedure: calls it on a scrubbed stack, then copies
+// the stack it left below, with no call in between (a call would write its
+// frame over it).
+BOOL CALLBACK Watch(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    scrub_stack();
+    BOOL result = g_watched(hDlg, msg, wParam, lParam);
+    volatile unsigned char here = 0;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(&here);
+    for (size_t i = 0; i < kDeadStack; ++i)
+        g_dead[i] = *reinterpret_cast<const volatile unsigned char*>(top - kDeadStack + i);
+    if (!g_on_stack && g_secrets.in(g_dead, kDeadStack)) {
+        g_on_stack = true;
+        g_leak_msg = msg;
+        g_leak_param = wParam;
+    }
+    return result;
 }
 
 }  // namespace
@@ -88,6 +149,13 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
+// Typed by pieces, so the script never holds a run of the password.
+std::string typed(const char* password) {
+    std::string s;
+    for (size_t i = 0; password[i]; i += 4) s += "type " + std::string(password + i, 4) + "\n";
+    return s;
+}
+
 class Wipe : public tolvane_test::UserTest {
 protected:
     Wipe() : UserTest({640, 480}) {}
@@ -107,9 +175,7 @@ protected:
 
 TEST_F(Wipe, SettingAPasswordLeavesNoCopyInFreedMemory) {
     if (!TOLVANE_WIPE_SEARCH) GTEST_SKIP() << "the sanitizers keep operator delete";
-    // Typed by pieces, so the script never holds six characters of it in a row.
-    const std::string pieces = "type Qx7Z\ntype k9Wm\ntype 3Vb8\ntype Jt5H\ntype p2Nr\n";
-    script(pieces + "key Tab\n" + pieces + "key Enter");
+    script(typed(kOld) + "key Tab\n" + typed(kOld) + "key Enter");
     g_in_freed_block = false;
     g_armed = true;
     int result = DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), 0, DlgChangePassword);
@@ -118,6 +184,35 @@ TEST_F(Wipe, SettingAPasswordLeavesNoCopyInFreedMemory) {
     EXPECT_NE(scenario::read_file(dir.file("control.ini")).find("Password="), std::string::npos)
         << "the password was not set";
     EXPECT_FALSE(g_in_freed_block) << "a block given back to the allocator held the password";
+}
+
+TEST_F(Wipe, ThePasswordDialogsLeaveNoSecretOnTheStack) {
+    if (!TOLVANE_WIPE_SEARCH) GTEST_SKIP() << "the sanitizers' fake stacks keep locals off the stack";
+    const struct {
+        const char* name;
+        int dialog;
+        DLGPROC proc;
+        std::string script;
+        const char* stored_after;  // the password whose stored form the file holds afterwards
+    } cases[] = {
+        {"change", DLG_CHANGEPASSWORD, DlgChangePassword,
+         typed(kOld) + "key Tab\n" + typed(kNew) + "key Tab\n" + typed(kNew) + "key Enter\n", kNew},
+        {"unlock", DLG_GETPASSWORD, DlgGetPassword, typed(kOld) + "key Enter\n", kOld},
+    };
+    for (const auto& c : cases) {
+        scenario::write_file(dir.file("control.ini"), scenario::protected_ini(kOld));
+        script(c.script);
+        g_watched = c.proc;
+        g_on_stack = false;
+        int result = DialogBox(hMainInstance, MAKEINTRESOURCE(c.dialog), 0, Watch);
+        EXPECT_EQ(result, TRUE) << c.name;
+        const std::string stored = scenario::protected_ini(c.stored_after);
+        EXPECT_NE(scenario::read_file(dir.file("control.ini")).find(stored.substr(stored.find("Password="))),
+                  std::string::npos)
+            << c.name << ": the stored form is not the one expected";
+        EXPECT_FALSE(g_on_stack) << c.name << ": the stack below the dialog procedure held a password or its stored "
+                                 << "form after message " << std::hex << g_leak_msg << " (" << g_leak_param << ")";
+    }
 }
 
 }  // namespace
