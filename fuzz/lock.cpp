@@ -201,9 +201,13 @@ Op next_op(Bytes& in, POINT cursor, HWND dialog) {
     Op op;
     uint8_t code = in.next();
     switch (code % 16) {
-    case 0:
-        op.line = "wait " + std::to_string(1 + in.next());
+    case 0: {
+        // Mostly short waits; the top of the range waits seconds, so that an
+        // input can sit out the hold after a wrong password (2 to 30 s).
+        uint8_t b = in.next();
+        op.line = "wait " + std::to_string(b < 240 ? 1 + b : (b - 239) * 2000);
         break;
+    }
     case 1:
     case 2: {
         uint8_t a = in.next(), b = in.next();
