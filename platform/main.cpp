@@ -57,8 +57,11 @@ int main(int argc, char** argv) {
     // A saver its guard started goes first under memory pressure, never the
     // guard. Set now: once the process is not dumpable its /proc entries are
     // root's, and it may no longer write them.
-    if (std::getenv(platform::x11::kGuardFdVariable))
+    if (std::getenv(platform::x11::kGuardFdVariable)) {
         if (FILE* f = std::fopen("/proc/self/oom_score_adj", "w")) std::fputs("1000", f), std::fclose(f);
+        // Started as /proc/self/exe, it would show in ps and top as "exe".
+        prctl(PR_SET_NAME, "tolvane", 0, 0, 0);
+    }
 #endif
     // No other process of this user may read or trace a saver, and it leaves
     // no core: its memory holds what is typed into the unlock dialog.
