@@ -25,10 +25,14 @@
 namespace platform::x11 {
 namespace {
 
-// The first restart is at once (a killed saver is back in a blink); a saver
-// that keeps dying before its first beat is restarted less and less often.
+// A saver that had run a good while is back in a blink. One that keeps
+// ending soon after its start, crashing or killed, is started again less and
+// less often, up to a few seconds: whoever can end it (any X client can break
+// its connection) would otherwise get, for every guess at the password, a
+// fresh saver that holds no delay after the wrong ones before.
 constexpr uint64_t kFirstBackoffMs = 100;
 constexpr uint64_t kMaxBackoffMs = 3000;
+constexpr uint64_t kSettledMs = 60000;
 constexpr int kChildFd = 3;
 
 int g_child_pipe[2] = {-1, -1};
@@ -69,7 +73,7 @@ private:
     pid_t m_child = -1;
     int m_socket = -1;
     bool m_may_end = false;
-    bool m_beaten = false;
+    uint64_t m_started = 0;
     uint64_t m_last_beat = 0;
     uint64_t m_restart_at = 0;
     uint64_t m_backoff = 0;
@@ -134,7 +138,7 @@ void Guard::start_child() {
     m_child = pid;
     m_socket = sv[0];
     m_may_end = false;
-    m_beaten = false;
+    m_started = m_cover.now();
     m_last_beat = m_cover.now();
     watch();
 }
@@ -157,9 +161,8 @@ bool Guard::child_ended() {
     std::fprintf(stderr, "tolvane: the saver %s%s; the screen stays locked and it starts again\n",
                  describe(status).c_str(), m_may_end ? " after it was allowed to end" : "");
     m_cover.clear_cover();
-    // A child that lived to beat is restarted at once; one that dies before
-    // waits longer each time, up to a few seconds.
-    m_backoff = m_beaten ? kFirstBackoffMs : std::min(kMaxBackoffMs, std::max(kFirstBackoffMs, m_backoff * 2));
+    const bool settled = m_cover.now() - m_started >= kSettledMs;
+    m_backoff = settled ? kFirstBackoffMs : std::min(kMaxBackoffMs, std::max(kFirstBackoffMs, m_backoff * 2));
     m_restart_at = m_cover.now() + m_backoff;
     return false;
 }
@@ -178,7 +181,6 @@ void Guard::read_child() {
         std::optional<SaverRecord::Word> word = word_from_record(buf, n);
         if (!word) continue;
         m_last_beat = m_cover.now();
-        m_beaten = true;
         if (*word == SaverRecord::may_end) m_may_end = true;
         if (*word == SaverRecord::hide_cursor || *word == SaverRecord::show_cursor)
             m_cover.show_cursor(*word == SaverRecord::show_cursor);
