@@ -21,8 +21,8 @@ namespace {
 
 using scenario::Program;
 
-const char* const kConfig = "Tolvane 0.1";
-const char* const kName = "Tolvane v.0.0";
+using scenario::kConfig;
+using scenario::kName;
 const char* const kKeys[] = {"Speed", "xPosition", "yPosition", "xVelocity", "Leaves", "Pause at bottom", "PWProtected"};
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -12,9 +12,9 @@ using scenario::Program;
 using scenario::Window;
 using scenario::lines;
 
-const char* const kConfig = "Tolvane 0.1";
-const char* const kChange = "Change Password";
-const char* const kName = "Tolvane v.0.0";
+using scenario::kConfig;
+using scenario::kChange;
+using scenario::kName;
 const char* const kHelpBox = "Insert your call to WinHelp() here.";
 const char* const kBadOld =
     "The value for Old Password is not correct.\n\nCheck your screen-saver password, and then try again.";

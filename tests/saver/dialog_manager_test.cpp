@@ -15,9 +15,9 @@ using scenario::lines;
 using scenario::Program;
 using scenario::Window;
 
-const char* const kConfig = "Tolvane 0.1";
-const char* const kChange = "Change Password";
-const char* const kName = "Tolvane v.0.0";
+using scenario::kConfig;
+using scenario::kChange;
+using scenario::kName;
 
 std::vector<Window> controls_of(const std::string& dump, const std::string& caption) {
     return scenario::children_of(scenario::parse_dump(dump), caption);

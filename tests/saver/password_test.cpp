@@ -17,7 +17,7 @@ using scenario::Program;
 constexpr int kClosed = 0;
 constexpr int kRunning = 124;
 
-const char* const kName = "Tolvane v.0.0";
+using scenario::kName;
 const char* const kUnlockText =
     "The tolvane you are using is password protected.  You must type in the screen saver password to turn off the "
     "tolvane.";

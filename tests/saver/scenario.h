@@ -10,6 +10,13 @@
 
 namespace scenario {
 
+// The captions of the program's windows: the settings dialog, the
+// change-password dialog, and the saver's name on the unlock dialog and the
+// notice.
+inline const char* const kConfig = "Tolvane 0.1";
+inline const char* const kChange = "Change Password";
+inline const char* const kName = "Tolvane v.0.0";
+
 // A screenshot: RGB pixels, row by row.
 struct Image {
     int width = 0;
