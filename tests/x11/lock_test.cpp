@@ -73,11 +73,11 @@ class Lock : public ::testing::Test {
 public:
     void SetUp() override {
         std::string why;
-        server = x11test::Xvfb::start(kWidth, kHeight, {}, why);
-        if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
-        x = server->connection();
         char dir[] = "/tmp/tolvane-lock-XXXXXX";
         m_windir = mkdtemp(dir);
+        server = start_server(why);
+        if (!server) GTEST_SKIP() << "no X server for the X11 tests: " << why;
+        x = server->connection();
         std::ofstream(m_windir + "/control.ini") << x11test::protected_ini("secret");
 
         m_wm = std::make_unique<x11test::Child>(std::vector<std::string>{"openbox", "--sm-disable"}, env());
@@ -101,6 +101,9 @@ public:
     }
 
     virtual bool wants_compositor() const { return false; }
+    virtual std::unique_ptr<x11test::Xvfb> start_server(std::string& why) {
+        return x11test::Xvfb::start(kWidth, kHeight, {}, why);
+    }
 
     void TearDown() override {
         m_saver.reset();
@@ -405,12 +408,6 @@ const Attack kAttacks[] = {
          }
          XSync(d, False);
      }},
-    {"grabs_broken_by_the_server",
-     [](Lock& l) {
-         // Ctrl+Alt+KP_Divide is XF86Ungrab once the server's keys are on.
-         ASSERT_EQ(x11test::run({"setxkbmap", "-option", "grab:break_actions"}, l.env()), 0);
-         l.xdotool({"key", "ctrl+alt+KP_Divide"});
-     }},
     {"child_window_inside_the_cover",
      [](Lock& l) {
          Display* d = l.probe;
@@ -448,6 +445,36 @@ TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {
 
 INSTANTIATE_TEST_SUITE_P(Lock, Attacks, ::testing::ValuesIn(kAttacks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Xorg, unlike Xvfb, lets a key break every grab (XF86Ungrab, with
+// AllowDeactivateGrabs): the guard hears of it from the server and takes
+// the grabs back at once.
+class LockOnXorg : public Lock {
+    std::unique_ptr<x11test::Xvfb> start_server(std::string& why) override {
+        return x11test::Xvfb::start_dummy_xorg(kWidth, kHeight, m_windir, why);
+    }
+};
+
+TEST_F(LockOnXorg, GrabsBrokenByTheServerAreTakenBack) {
+    // Ctrl+Alt+KP_Divide is XF86Ungrab once the server's keys are on.
+    ASSERT_EQ(x11test::run({"setxkbmap", "-option", "grab:break_actions"}, env()), 0);
+    const auto broken = [&] {
+        const std::string text = m_saver->stderr_text(), said = "the server broke the grabs";
+        int n = 0;
+        for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++n;
+        return n;
+    };
+    for (int i = 1; i <= 3; ++i) {
+        xdotool({"key", "ctrl+alt+KP_Divide"});
+        EXPECT_TRUE(x11test::wait_until([&] { return broken() == i; }, 5000)) << m_saver->stderr_text();
+        x11test::wait_until([] { return false; }, 200);
+        EXPECT_FALSE(probe_grabs()) << "another client took the input";
+        xdotool({"key", "x"});
+        EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";
+    }
+    EXPECT_EQ(desktop_seen_within(500), 0) << "the desktop showed";
+    unlock();
+}
 
 TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
     int seen_desktop = 0;

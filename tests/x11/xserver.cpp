@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -122,15 +123,19 @@ std::unique_ptr<Xvfb> Xvfb::start(int width, int height, const std::vector<std::
 std::unique_ptr<Xvfb> Xvfb::start_dummy_xorg(int width, int height, const std::string& dir, std::string& why) {
     const std::string mode = std::to_string(width) + "x" + std::to_string(height);
     const std::string w = std::to_string(width), h = std::to_string(height);
+    // A pixel clock of 60 frames a second, or the driver's least (12 MHz,
+    // below 200 frames a second down to 320x240).
+    const double clock_mhz = std::max(12.0, (width + 24) * (height + 3) * 60 / 1e6);
     std::ofstream(dir + "/xorg.conf")
         << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 64000\nEndSection\n"
         << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
-        << "  Modeline \"" << mode << "\" 60.0 " << w << " " << width + 8 << " " << width + 16 << " " << width + 24
+        << "  Modeline \"" << mode << "\" " << clock_mhz << " " << w << " " << width + 8 << " " << width + 16 << " " << width + 24
         << " " << h << " " << height + 1 << " " << height + 2 << " " << height + 3 << "\nEndSection\n"
         << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
         << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Modes \"" << mode << "\"\n"
         << "    Virtual " << w << " " << h << "\n  EndSubSection\nEndSection\n"
-        << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\nEndSection\n";
+        << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
+        << "  Option \"AllowDeactivateGrabs\" \"true\"\nEndSection\n";
     return launch({"Xorg", "-config", dir + "/xorg.conf", "-configdir", dir, "-logfile", dir + "/xorg.log",
                    "-nolisten", "tcp", "-noreset"},
                   why);

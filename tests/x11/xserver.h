@@ -22,7 +22,8 @@ public:
     static std::unique_ptr<Xvfb> start(int width, int height, const std::vector<std::string>& extra,
                                        std::string& why);
     // Xorg with the dummy video driver instead, one screen of width x height
-    // whose monitors `xrandr --setmonitor` sets (Xvfb ignores them); its
+    // whose monitors `xrandr --setmonitor` sets (Xvfb ignores them) and
+    // whose keys can break grabs (XF86Ungrab: Xvfb has none); its
     // configuration and log go in `dir`.
     static std::unique_ptr<Xvfb> start_dummy_xorg(int width, int height, const std::string& dir, std::string& why);
     ~Xvfb();

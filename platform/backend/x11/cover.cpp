@@ -5,8 +5,9 @@
 //
 // Any client may unmap, move, resize, reparent or destroy any window, raise
 // its own over ours, make ours transparent to a compositor or break our
-// grabs: each of those is undone as soon as the server tells us, and once a
-// second whatever the server did not tell us about.
+// grabs: each of those is undone as soon as the server tells us, and the
+// guard takes the grabs again with every heartbeat of its saver besides.
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
@@ -27,7 +28,7 @@ constexpr int kGrabFailedStatus = 3;
 
 constexpr long kCoverEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                               PointerMotionMask | VisibilityChangeMask | StructureNotifyMask |
-                              SubstructureNotifyMask | PropertyChangeMask;
+                              SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask;
 
 const char* grab_status_text(int status) {
     switch (status) {
@@ -202,12 +203,25 @@ void X11Backend::restore_covers() {
     s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     int other = 0;
     for (int i = 0; i < ScreenCount(m_display); ++i) restore_cover(i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++], i);
-    // Taking a grab we hold again changes nothing; one that was broken
-    // (XF86Ungrab) or taken over comes back here.
-    grab_keyboard(m_display, s->xid);
-    grab_pointer(m_display, s->xid, m_cursor_hidden ? m_empty_cursor : None);
-    XSetInputFocus(m_display, s->xid, RevertToPointerRoot, CurrentTime);
-    XFlush(m_display);
+    hold_input();
+}
+
+// Taking a grab we hold again changes nothing; one that was broken
+// (XF86Ungrab) comes back here, and one another client took comes back at
+// the first check after it lets go. Through XCB the three requests go out
+// together and the guard does not wait for the answers: it would wake
+// once for each of them.
+void X11Backend::hold_input() {
+    Surface* s = saver_surface();
+    if (!s || s->kind != Surface::Kind::saver) return;
+    xcb_connection_t* c = XGetXCBConnection(m_display);
+    const xcb_window_t w = s->xid;
+    xcb_discard_reply(c, xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
+    xcb_discard_reply(c, xcb_grab_pointer(c, 0, w, kCoverPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                          XCB_NONE, m_cursor_hidden ? m_empty_cursor : XCB_NONE, XCB_CURRENT_TIME)
+                             .sequence);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 // The screen's size is asked of the server, never taken from an event, as
@@ -279,6 +293,17 @@ bool X11Backend::cover_event(const XEvent& e) {
                     if (parent != m_root) XRaiseWindow(m_display, parent);
                 restore_covers();
             }
+            return true;
+        case FocusOut:
+            // The grabs broken by the server (XF86Ungrab), taken by another
+            // client after that, or the focus taken away: all come back now.
+            if (e.xfocus.detail == NotifyInferior) return true;
+            hold_input();
+            if (e.xfocus.mode == NotifyUngrab) std::fprintf(stderr, "tolvane: the server broke the grabs; took them back\n");
+            return true;
+        case FocusIn:
+            // Another client's grab let go: the focus comes back to us.
+            if (e.xfocus.mode == NotifyUngrab) hold_input();
             return true;
         case PropertyNotify:
             if (e.xproperty.atom == m_opacity && e.xproperty.state == PropertyNewValue) {

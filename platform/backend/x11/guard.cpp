@@ -34,6 +34,10 @@ constexpr uint64_t kFirstBackoffMs = 100;
 constexpr uint64_t kMaxBackoffMs = 3000;
 constexpr uint64_t kSettledMs = 60000;
 constexpr int kChildFd = 3;
+// The grabs are checked at each of the saver's heartbeats, so that the guard
+// has no wake of its own while a saver runs; without beats (no saver yet, or
+// a silent one) on a timer a little slower than they come.
+constexpr uint64_t kCheckMs = kHeartbeatMs + kHeartbeatMs / 4;
 
 int g_child_pipe[2] = {-1, -1};
 
@@ -64,7 +68,7 @@ private:
     void start_child();
     void end_child();
     bool child_ended();  // true when the run is over
-    void read_child();
+    bool read_child();   // true when a heartbeat came
     void forward(const Event& e);
     void watch() { m_cover.watch({g_child_pipe[0], m_socket}); }
 
@@ -80,7 +84,7 @@ private:
 };
 
 int Guard::run() {
-    uint64_t next_check = m_cover.now() + kHeartbeatMs;
+    uint64_t next_check = m_cover.now() + kCheckMs;
     for (;;) {
         const uint64_t now = m_cover.now();
         if (m_child < 0 && now >= m_restart_at) start_child();
@@ -94,11 +98,11 @@ int Guard::run() {
             continue;
         }
         drain(g_child_pipe[0]);
-        if (m_socket >= 0) read_child();
+        const bool beat = m_socket >= 0 && read_child();
         if (m_child >= 0 && child_ended()) return 0;
-        if (m_cover.now() >= next_check) {
-            next_check = m_cover.now() + kHeartbeatMs;
-            m_cover.defend();
+        if (beat || m_cover.now() >= next_check) {
+            next_check = m_cover.now() + kCheckMs;
+            m_cover.hold_input();
             if (m_child >= 0 && m_cover.now() > m_last_beat + kSilenceMs) {
                 std::fprintf(stderr, "tolvane: the saver is silent (hung or stopped); starting it again\n");
                 kill(m_child, SIGKILL);
@@ -167,7 +171,8 @@ bool Guard::child_ended() {
     return false;
 }
 
-void Guard::read_child() {
+bool Guard::read_child() {
+    bool beat = false;
     for (;;) {
         unsigned char buf[sizeof(SaverRecord) + 1];
         const ssize_t n = recv(m_socket, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC);
@@ -176,11 +181,12 @@ void Guard::read_child() {
             // At its end the child's socket stays readable: the SIGCHLD that
             // follows is what counts, so stop listening to it.
             if (n == 0) m_cover.watch({g_child_pipe[0]});
-            return;
+            return beat;
         }
         std::optional<SaverRecord::Word> word = word_from_record(buf, n);
         if (!word) continue;
         m_last_beat = m_cover.now();
+        beat |= *word == SaverRecord::heartbeat;
         if (*word == SaverRecord::may_end) m_may_end = true;
         if (*word == SaverRecord::hide_cursor || *word == SaverRecord::show_cursor)
             m_cover.show_cursor(*word == SaverRecord::show_cursor);

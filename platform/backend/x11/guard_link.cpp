@@ -1,6 +1,6 @@
 // The saver's end of the guard's socketpair: a saver run by the guard draws
 // into the guard's cover as a hosted one does, takes its input from the
-// guard's records instead of the server, beats once a second so that the
+// guard's records instead of the server, beats every two seconds so that the
 // guard knows it is alive, and says when the program may end.
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -13,9 +13,10 @@ namespace platform::x11 {
 
 // The environment variable that hands the saver its end of the socketpair.
 inline constexpr const char* kGuardFdVariable = "TOLVANE_GUARD_FD";
-// The saver beats at least this often; the guard takes a longer silence for
-// a hung or stopped saver.
-inline constexpr int kHeartbeatMs = 1000;
+// The saver beats about this often, on the first of its wakes after the
+// time (and at most half as long again apart); the guard takes a longer
+// silence for a hung or stopped saver.
+inline constexpr int kHeartbeatMs = 2000;
 inline constexpr int kSilenceMs = 5000;
 
 // Guard to saver: one input event, already translated by the guard.

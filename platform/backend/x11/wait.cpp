@@ -46,8 +46,12 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             timeout = static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
         if (m_guard_fd >= 0) {
+            // The heartbeat rides on the wakes the saver has anyway, its
+            // ticks: it wakes for one only when nothing else comes for
+            // another beat's time.
             if (t >= m_last_beat + kHeartbeatMs) send_word(SaverRecord::heartbeat);
-            const int beat = static_cast<int>(m_last_beat + kHeartbeatMs - std::min(t, m_last_beat + kHeartbeatMs));
+            const uint64_t latest = m_last_beat + kHeartbeatMs + kHeartbeatMs / 2;
+            const int beat = static_cast<int>(latest - std::min(t, latest));
             timeout = timeout < 0 ? beat : std::min(timeout, beat);
         }
         if (XNextRequest(m_display) != m_flushed) flush();

@@ -73,9 +73,10 @@ public:
     Window cover_window() { return saver_surface() ? saver_surface()->xid : None; }
     // Black again, as when the saver drawing into it is gone.
     void clear_cover();
-    // The once-a-second check: the covers whole and on top, both grabs and
-    // the focus ours.
-    void defend() { restore_covers(); }
+    // Both grabs and the focus taken again, without waiting for the
+    // server's answer: the guard's check at each heartbeat, and what
+    // follows whenever the server says the grabs were broken or taken.
+    void hold_input();
 
 private:
     bool open_hosted(const std::optional<HostWindow>& host, std::string& error);
