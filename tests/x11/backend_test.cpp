@@ -8,12 +8,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #ifdef TOLVANE_TEST_XFIXES
 #include <X11/extensions/Xfixes.h>
 #endif
 
 #include <cstdlib>
 
+#include "backend/x11/guard_records.h"
 #include "backend/x11/x11.h"
 #include "core/command_line.h"
 #include "gdi/framebuffer.h"
@@ -592,6 +595,49 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     XDestroyWindow(x, host);
     XSync(x, False);
     EXPECT_EQ(quit_code(*b), 0);
+}
+
+// A saver under the guard draws into the guard's cover, which is black
+// when it starts: its first erase is not sent. XScreenSaver's window may
+// hold anything, so a saver there paints it black itself. A red host shows
+// which, around a leaf that both send.
+TEST_F(X11Backend, HostedSaverErasesItsWindowUnlessItIsTheGuardsCover) {
+    struct Case {
+        bool guard;
+        uint32_t around_the_leaf;
+    } cases[] = {{false, 0x000000}, {true, 0xFF0000}};
+    const Rect leaf{10, 8, 20, 16};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guard ? "under the guard" : "under XScreenSaver");
+        Window host = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, 0, 0, 0xFF0000);
+        XMapWindow(x, host);
+        XSync(x, False);
+        int link[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, link), 0);
+        if (c.guard) setenv(platform::x11::kGuardFdVariable, std::to_string(link[1]).c_str(), 1);
+        platform::set_host_window(platform::HostWindow{false, host, "-window-id"});
+        auto b = open_backend(Presentation::hosted);
+        unsetenv(platform::x11::kGuardFdVariable);
+        b->update_top_levels({saver_window()});
+        // A new screen: black, to be shown as one fill, and a leaf on it.
+        Framebuffer fb(kWidth, kHeight);
+        for (int y = leaf.top; y < leaf.bottom; ++y)
+            for (int xx = leaf.left; xx < leaf.right; ++xx) fb.row(y)[xx] = 0x00FF00;
+        fb.mark_drawn(leaf);
+        b->present(fb, fb.take_dirty());
+        EXPECT_TRUE(shows(host, leaf, pixels_of(fb, leaf)));
+        const std::vector<uint32_t> shown = x11test::read_pixels(x, host, 0, 0, kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int xx = 0; xx < kWidth; ++xx)
+                if (!leaf.contains({xx, y})) {
+                    ASSERT_EQ(shown[y * kWidth + xx], c.around_the_leaf) << xx << "," << y;
+                }
+        b.reset();
+        XDestroyWindow(x, host);
+        XSync(x, False);
+        close(link[0]);
+        close(link[1]);
+    }
 }
 
 // XScreenSaver's -root: the leaves go on the root window itself, and

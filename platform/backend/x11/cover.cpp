@@ -118,6 +118,11 @@ void X11Backend::start_saver(const TopLevel& w) {
         s.kind = Surface::Kind::hosted;
         s.xid = m_hosted;
         s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
+        // The guard's cover is black whenever one of its savers starts (it
+        // clears it before a new one): the saver's first erase, a fill of the
+        // whole screen that costs the server a pass over all of it, would
+        // change nothing. XScreenSaver's window may hold anything.
+        s.black = m_guard_fd >= 0;
         m_surfaces.push_back(s);
         // The guard's cover shows the cursor this saver chose.
         if (m_guard_fd >= 0) send_word(m_cursor_hidden ? SaverRecord::hide_cursor : SaverRecord::show_cursor);

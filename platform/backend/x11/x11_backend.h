@@ -42,8 +42,8 @@ struct Surface {
     uint16_t owner = 0;
     Point requested;         // the last position we asked the desktop for
     int pending_moves = 0;   // moves asked for and not yet answered
-    // Still all its own black background, as the server painted it when it
-    // was mapped: a black fill need not be sent.
+    // Still all black, as the server painted its background when it was
+    // mapped (or the guard cleared its cover): a black fill need not be sent.
     bool black = false;
 };
 
