@@ -3,6 +3,7 @@
 #include "gdi/framebuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -45,14 +46,13 @@ void Framebuffer::mark_drawn(const Rect& r) {
 void Framebuffer::fill_rect(const Rect& r, uint32_t colour) {
     if (r.empty()) return;
     add_fill(r, colour);
-    const int n = r.width();
+    const size_t n = static_cast<size_t>(r.width());
+    // Black, the clear of every pile, is the C library's memset, the
+    // fastest store this processor has.
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* p = row(y) + r.left;
-        // Eight pixels a step, which the compiler stores four at once.
-        int k = 0;
-        for (; k + 8 <= n; k += 8)
-            for (int m = 0; m < 8; ++m) p[k + m] = colour;
-        for (; k < n; ++k) p[k] = colour;
+        if (colour == 0) std::memset(p, 0, n * sizeof *p);
+        else std::fill_n(p, n, colour);
     }
 }
 
