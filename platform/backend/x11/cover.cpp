@@ -13,6 +13,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "backend/x11/errors.h"
 #include "backend/x11/x11_backend.h"
@@ -40,14 +41,26 @@ const char* grab_status_text(int status) {
     }
 }
 
-int grab_keyboard(Display* d, Window w) {
-    return XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+// The two grabs, as the first one at the start and every later one ask
+// them. The pointer grab has its own cursor: over the Composite overlay
+// window the pointer is in no window of ours, so the cover's cursor would
+// not show.
+xcb_grab_keyboard_cookie_t request_keyboard_grab(xcb_connection_t* c, Window w) {
+    return xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
 }
 
-// The grab's own cursor: over the Composite overlay window the pointer is
-// in no window of ours, so the cover's cursor would not show.
-int grab_pointer(Display* d, Window w, Cursor cursor) {
-    return XGrabPointer(d, w, False, kCoverPointerEvents, GrabModeAsync, GrabModeAsync, None, cursor, CurrentTime);
+xcb_grab_pointer_cookie_t request_pointer_grab(xcb_connection_t* c, Window w, Cursor cursor) {
+    return xcb_grab_pointer(c, 0, w, kCoverPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                            cursor, XCB_CURRENT_TIME);
+}
+
+// The grab's status as the server answers it; -1 without an answer.
+template <class Reply>
+int status_of(Reply* reply) {
+    if (!reply) return -1;
+    const int status = reply->status;
+    std::free(reply);
+    return status;
 }
 
 }  // namespace
@@ -220,12 +233,9 @@ void X11Backend::hold_input() {
     Surface* s = saver_surface();
     if (!s || s->kind != Surface::Kind::saver) return;
     xcb_connection_t* c = XGetXCBConnection(m_display);
-    const xcb_window_t w = s->xid;
-    xcb_discard_reply(c, xcb_grab_keyboard(c, 0, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
-    xcb_discard_reply(c, xcb_grab_pointer(c, 0, w, kCoverPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                          XCB_NONE, m_cursor_hidden ? m_empty_cursor : XCB_NONE, XCB_CURRENT_TIME)
-                             .sequence);
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    xcb_discard_reply(c, request_keyboard_grab(c, s->xid).sequence);
+    xcb_discard_reply(c, request_pointer_grab(c, s->xid, m_cursor_hidden ? m_empty_cursor : None).sequence);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, s->xid, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
 
@@ -332,9 +342,12 @@ void X11Backend::clear_cover() {
 }
 
 X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
+    xcb_connection_t* c = XGetXCBConnection(m_display);
     for (int attempt = 1;; ++attempt) {
-        const int status = keyboard ? grab_keyboard(m_display, win)
-                                    : grab_pointer(m_display, win, m_cursor_hidden ? m_empty_cursor : None);
+        const int status =
+            keyboard ? status_of(xcb_grab_keyboard_reply(c, request_keyboard_grab(c, win), nullptr))
+                     : status_of(xcb_grab_pointer_reply(
+                           c, request_pointer_grab(c, win, m_cursor_hidden ? m_empty_cursor : None), nullptr));
         if (status == GrabSuccess) return Grab::held;
         if (attempt == kGrabAttempts) {
             std::fprintf(stderr, "tolvane: cannot grab the %s (%s), so the saver does not start\n", what,
