@@ -592,6 +592,11 @@ TEST_F(X11Backend, HostedWindowIsDrawnIntoWithoutGrabsAndFollowed) {
     if (resized) {
         EXPECT_EQ(resized->rect, (platform::Rect{0, 0, 50, 20}));
     }
+    // A screen of the new size is shown from its own rows, not the old one's.
+    Framebuffer resized_fb = pattern(50, 20);
+    resized_fb.row(0)[0] = 0xFFFFFF;
+    b->present(resized_fb, pixels(resized_fb.bounds()));
+    EXPECT_TRUE(shows(host, resized_fb.bounds(), pixels_of(resized_fb, resized_fb.bounds())));
     XDestroyWindow(x, host);
     XSync(x, False);
     EXPECT_EQ(quit_code(*b), 0);

@@ -2,7 +2,8 @@
 // copy of our own: an image over the framebuffer's rows lets Xlib pack a
 // changed rectangle into its request as it writes it, a band of at most a
 // megabyte at a time, one request and one write for a leaf. (A shared-memory
-// segment would hold a second screen in memory.)
+// segment would hold a second screen in memory.) The image is a header only,
+// kept from frame to frame: a frame allocates nothing.
 #include "backend/x11/image.h"
 
 #include <algorithm>
@@ -63,29 +64,46 @@ void ImageSender::show(Drawable drawable, GC gc, const Framebuffer& screen, cons
     }
 }
 
+XImage* ImageSender::image_of(const Framebuffer& screen) {
+    const uint32_t* pixels = screen.row(0);
+    if (m_image_pixels == pixels && m_image.width == screen.width() && m_image.height == screen.height())
+        return &m_image;
+    m_image = XImage{};
+    m_image.width = screen.width();
+    m_image.height = screen.height();
+    m_image.format = ZPixmap;
+    m_image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(pixels));  // Xlib only reads it
+    m_image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    m_image.bitmap_unit = 32;
+    m_image.bitmap_bit_order = m_image.byte_order;
+    m_image.bitmap_pad = 32;
+    m_image.depth = m_depth;
+    m_image.bytes_per_line = screen.width() * 4;
+    m_image.bits_per_pixel = 32;
+    m_image.red_mask = m_visual->red_mask;
+    m_image.green_mask = m_visual->green_mask;
+    m_image.blue_mask = m_visual->blue_mask;
+    m_image_pixels = XInitImage(&m_image) ? pixels : nullptr;
+    return m_image_pixels ? &m_image : nullptr;
+}
+
 void ImageSender::send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y) {
     if (r.empty()) return;
+    XImage* image = image_of(screen);
+    if (!image) {
+        // The pixels stay in the framebuffer; an expose of that part shows them again.
+        if (!m_told_no_image)
+            std::fprintf(stderr, "tolvane: no image of %dx%d pixels could be made; frames are not shown\n",
+                         screen.width(), screen.height());
+        m_told_no_image = true;
+        return;
+    }
     const int width = r.width();
     // Bands bound the scratch buffer Xlib packs a request in.
     const int rows = std::max(1, kBandPixels / width);
     for (int top = r.top; top < r.bottom; top += rows) {
         const int n = std::min(rows, r.bottom - top);
-        // Xlib only reads the pixels, and has written them when it returns.
-        XImage* image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0,
-                                     reinterpret_cast<char*>(const_cast<uint32_t*>(screen.row(top))), screen.width(),
-                                     n, 32, screen.width() * 4);
-        if (!image) {
-            // The pixels stay in the framebuffer; an expose of that part shows them again.
-            if (!m_told_no_image)
-                std::fprintf(stderr, "tolvane: no image of %dx%d pixels could be made; part of a frame is not shown\n",
-                             screen.width(), n);
-            m_told_no_image = true;
-            return;
-        }
-        image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-        XPutImage(m_display, drawable, gc, image, r.left, 0, dst_x, dst_y + (top - r.top), width, n);
-        image->data = nullptr;
-        XDestroyImage(image);
+        XPutImage(m_display, drawable, gc, image, r.left, top, dst_x, dst_y + (top - r.top), width, n);
     }
 }
 

@@ -36,13 +36,18 @@ public:
 private:
     // Sends rect `r` of the screen to `drawable` at (dst_x, dst_y).
     void send(Drawable drawable, GC gc, const Framebuffer& screen, const Rect& r, int dst_x, int dst_y);
+    // The image over all of the screen's rows, made again only when the
+    // screen is another; null when Xlib takes no image of it.
+    XImage* image_of(const Framebuffer& screen);
 
     Display* m_display;
     Visual* m_visual;
     int m_depth;
     std::vector<XRectangle> m_fills;  // one fill request's rectangles
     std::optional<uint32_t> m_foreground;  // the GC's, once we set it
-    bool m_told_no_image = false;  // a failed XCreateImage is said once
+    XImage m_image{};
+    const uint32_t* m_image_pixels = nullptr;  // what m_image is over, while it is good
+    bool m_told_no_image = false;  // a failed image is said once
 };
 
 }  // namespace platform::x11
