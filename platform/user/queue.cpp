@@ -47,11 +47,14 @@ bool take_from(std::deque<MSG>& queue, MSG& out, HWND filter, UINT first, UINT l
     return false;
 }
 
-// The first window, in z-order and parents before children, that waits for
-// WM_PAINT.
-Window* window_to_paint(HWND filter) {
-    for (Window* w : all_windows())
+// The first window under `parent`, in z-order and parents before children,
+// that waits for WM_PAINT. Looked for twice a tick: it walks the tree
+// rather than list it.
+Window* window_to_paint(const Window* parent, HWND filter) {
+    for (Window* w : parent->children) {
         if (!w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter)) return w;
+        if (Window* c = window_to_paint(w, filter)) return c;
+    }
     return nullptr;
 }
 
@@ -77,7 +80,7 @@ bool peek(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
         return true;
     }
     if (in_range(WM_PAINT, first, last))
-        if (Window* w = window_to_paint(filter)) {
+        if (Window* w = s.desktop ? window_to_paint(s.desktop, filter) : nullptr) {
             msg = make_msg(w->hwnd(), WM_PAINT, 0, 0);
             return true;
         }
