@@ -192,7 +192,7 @@ Window X11Backend::create_cover(int screen) {
     a.override_redirect = True;
     a.background_pixel = BlackPixel(m_display, screen);
     a.event_mask = kCoverEvents;
-    a.cursor = m_cursor_hidden ? m_empty_cursor : None;
+    a.cursor = chosen_cursor();
     // The other screens' covers only need to be black.
     const bool main = screen == DefaultScreen(m_display);
     Window w = XCreateWindow(m_display, m_cover_parents[screen], 0, 0, r.width, r.height, 0,
@@ -234,7 +234,7 @@ void X11Backend::hold_input() {
     if (!s || s->kind != Surface::Kind::saver) return;
     xcb_connection_t* c = XGetXCBConnection(m_display);
     xcb_discard_reply(c, request_keyboard_grab(c, s->xid).sequence);
-    xcb_discard_reply(c, request_pointer_grab(c, s->xid, m_cursor_hidden ? m_empty_cursor : None).sequence);
+    xcb_discard_reply(c, request_pointer_grab(c, s->xid, chosen_cursor()).sequence);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, s->xid, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
@@ -347,7 +347,7 @@ X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
         const int status =
             keyboard ? status_of(xcb_grab_keyboard_reply(c, request_keyboard_grab(c, win), nullptr))
                      : status_of(xcb_grab_pointer_reply(
-                           c, request_pointer_grab(c, win, m_cursor_hidden ? m_empty_cursor : None), nullptr));
+                           c, request_pointer_grab(c, win, chosen_cursor()), nullptr));
         if (status == GrabSuccess) return Grab::held;
         if (attempt == kGrabAttempts) {
             std::fprintf(stderr, "tolvane: cannot grab the %s (%s), so the saver does not start\n", what,

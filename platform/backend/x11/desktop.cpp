@@ -79,7 +79,7 @@ void X11Backend::create_desktop_window(const TopLevel& w) {
     a.background_pixmap = None;  // exposed parts are repainted from our screen
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                    PointerMotionMask | FocusChangeMask | StructureNotifyMask;
-    a.cursor = m_cursor_hidden ? m_empty_cursor : None;
+    a.cursor = chosen_cursor();
     s.xid = XCreateWindow(m_display, m_root, w.rect.left, w.rect.top, std::max(1, w.rect.width()),
                           std::max(1, w.rect.height()), 0, m_depth, InputOutput, m_visual,
                           CWBackPixmap | CWEventMask | CWCursor, &a);

@@ -35,7 +35,7 @@ void X11Backend::set_cursor_pos(Point p) {
 
 void X11Backend::show_cursor(bool visible) {
     m_cursor_hidden = !visible;
-    const Cursor cursor = m_cursor_hidden ? m_empty_cursor : None;
+    const Cursor cursor = chosen_cursor();
     for (const Surface& s : m_surfaces) {
         if (s.kind != Surface::Kind::hosted) XDefineCursor(m_display, s.xid, cursor);
         if (s.kind == Surface::Kind::saver) XChangeActivePointerGrab(m_display, kCoverPointerEvents, cursor, CurrentTime);

@@ -79,6 +79,8 @@ public:
     void hold_input();
 
 private:
+    // The cursor the program chose: the empty one while hidden, else the server's.
+    Cursor chosen_cursor() const { return m_cursor_hidden ? m_empty_cursor : None; }
     bool open_hosted(const std::optional<HostWindow>& host, std::string& error);
     bool install_signal_handlers(std::string& error);
     void intern_atoms();
