@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -45,14 +47,28 @@ struct Rect {
 };
 
 // A set of pixels as non-overlapping rectangles: what a window may draw on,
-// what changed on the screen.
+// what changed on the screen. A region of a few rectangles (a window's
+// clip, the damage of a tick) is held in place: making or copying one
+// allocates nothing.
 class Region {
 public:
     Region() = default;
     explicit Region(const Rect& r) { add(r); }
+    Region(const Region&) = default;
+    Region& operator=(const Region&) = default;
+    // A region moved from is left empty.
+    Region(Region&& o) noexcept : m_in_place(o.m_in_place), m_more(std::move(o.m_more)), m_size(o.m_size) { o.clear(); }
+    Region& operator=(Region&& o) noexcept {
+        if (&o == this) return *this;
+        m_in_place = o.m_in_place;
+        m_more = std::move(o.m_more);
+        m_size = o.m_size;
+        o.clear();
+        return *this;
+    }
 
-    bool empty() const { return m_rects.empty(); }
-    const std::vector<Rect>& rects() const { return m_rects; }
+    bool empty() const { return m_size == 0; }
+    std::span<const Rect> rects() const { return {data(), m_size}; }
     Rect bounds() const;
     bool contains(Point p) const;
 
@@ -60,10 +76,24 @@ public:
     void subtract(const Rect& r);   // remove r
     void intersect(const Rect& r);  // keep only what lies in r
     void offset(int dx, int dy);
-    void clear() { m_rects.clear(); }
+    void clear() {
+        m_more.clear();
+        m_size = 0;
+    }
 
 private:
-    std::vector<Rect> m_rects;
+    static constexpr size_t kInPlace = 4;
+
+    Rect* data() { return m_size > kInPlace ? m_more.data() : m_in_place.data(); }
+    const Rect* data() const { return m_size > kInPlace ? m_more.data() : m_in_place.data(); }
+    void push(const Rect& r);
+    void split_outside(const Rect& r, const Rect& cut);
+
+    // Up to kInPlace rectangles live in m_in_place; past that, all of them
+    // in m_more, which is otherwise empty.
+    std::array<Rect, kInPlace> m_in_place{};
+    std::vector<Rect> m_more;
+    size_t m_size = 0;
 };
 
 }  // namespace platform

@@ -10,15 +10,33 @@
 
 namespace platform {
 
+// What a handle names. Every lookup asks for a kind, as a tick makes a
+// dozen of them: a compare, where the RTTI would walk the class hierarchy.
+// The GDI's objects come last (GdiObject holds that range).
+enum class Kind : uint8_t { reserved, window, menu, cursor, icon, dc, bitmap, brush, pen, font };
+
 // Everything a handle can name derives from this.
 class HandleObject {
 public:
+    explicit HandleObject(Kind kind) : m_kind(kind) {}
     virtual ~HandleObject() = default;
     uint16_t handle() const { return m_handle; }
+    Kind kind() const { return m_kind; }
 
 private:
     friend class HandleTable;
     uint16_t m_handle = 0;
+    Kind m_kind;
+};
+
+// The base of a class whose objects are all of kind K.
+template <Kind K, class Base = HandleObject>
+class OfKind : public Base {
+public:
+    static bool holds(Kind k) { return k == K; }
+
+protected:
+    OfKind() : Base(K) {}
 };
 
 class HandleTable {
@@ -32,7 +50,8 @@ public:
     HandleObject* find(uint16_t handle) const;
     template <class T>
     T* get(uint16_t handle) const {
-        return dynamic_cast<T*>(find(handle));
+        HandleObject* object = find(handle);
+        return object && T::holds(object->kind()) ? static_cast<T*>(object) : nullptr;
     }
 
     size_t size() const { return m_count; }

@@ -42,6 +42,13 @@ bool pattern_blit(const DeviceContext& dc, const Target& t, const Rect& rect, DW
 
 namespace {
 
+// Gives scratch `v` room for n entries: it only grows, and what it holds
+// stays, so a stamp zeroes nothing it will overwrite.
+template <class T>
+void make_room(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
 struct Source {
     const uint32_t* pixels;
     int width;
@@ -51,6 +58,8 @@ struct Source {
 
 // For each destination pixel along one axis, the run of source pixels
 // [begin, end) it draws from; an empty run (outside the source) is skipped.
+// Only the entries of the pixels drawn are set; past them, the arrays hold
+// what an earlier map left.
 struct Axis {
     int first = 0;  // device coordinate of entry 0
     std::vector<int> begin;
@@ -63,8 +72,8 @@ struct Axis {
     void map(int d0, int dn, int s0, int sn, bool mirror, bool sample, int limit, int lo, int hi) {
         const int count = hi - lo;
         first = lo;
-        begin.resize(count);
-        end.resize(count);
+        make_room(begin, count);
+        make_room(end, count);
         // Destination pixel j (counted from the far end when mirrored) starts
         // at source s0 + floor(j * sn / dn); the floors over the j drawn are
         // stepped in order without a division each.
@@ -161,11 +170,11 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
         }
         if (lo >= hi) continue;
         const int n = hi - lo, width = part.width();
-        line.resize(n);
+        make_room(line, n);
         const int length = xs.unit ? 0 : run_length_of(xs, part.left, part.right);
         if (length) {
-            runs.resize(2 * static_cast<size_t>(n));
-            at.resize(width);
+            make_room(runs, 2 * static_cast<size_t>(n));
+            make_room(at, width);
             for (int x = part.left; x < part.right; ++x) {
                 int b = xs.begin[x - xs.first], e = xs.end[x - xs.first];
                 at[x - part.left] = b - lo + (e - b > length ? n : 0);

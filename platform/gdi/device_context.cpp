@@ -57,17 +57,20 @@ T* DeviceContext::swap_in(T*& slot, T* object) {
 }
 
 GdiObject* DeviceContext::select(GdiObject* object) {
-    if (auto* bitmap = dynamic_cast<Bitmap*>(object)) {
+    switch (object->kind()) {
+    case Kind::bitmap: {
+        auto* bitmap = static_cast<Bitmap*>(object);
         if (m_screen) return nullptr;
         // A bitmap is drawn on through one DC at a time; the default bitmap
         // is shared by them all.
         if (bitmap->selections > 0 && bitmap != m_bitmap && bitmap != default_bitmap()) return nullptr;
         return swap_in(m_bitmap, bitmap);
     }
-    if (auto* brush = dynamic_cast<Brush*>(object)) return swap_in(m_brush, brush);
-    if (auto* pen = dynamic_cast<Pen*>(object)) return swap_in(m_pen, pen);
-    if (auto* font = dynamic_cast<Font*>(object)) return swap_in(m_font, font);
-    return nullptr;
+    case Kind::brush: return swap_in(m_brush, static_cast<Brush*>(object));
+    case Kind::pen: return swap_in(m_pen, static_cast<Pen*>(object));
+    case Kind::font: return swap_in(m_font, static_cast<Font*>(object));
+    default: return nullptr;
+    }
 }
 
 namespace gdi {

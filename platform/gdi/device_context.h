@@ -20,7 +20,7 @@ struct Target {
     Rect to_device(const Rect& r) const { return r.offset(origin.x, origin.y); }
 };
 
-class DeviceContext : public HandleObject {
+class DeviceContext : public OfKind<Kind::dc> {
 public:
     // A memory DC starts with the default 1 x 1 monochrome bitmap; a screen
     // DC draws on the screen at `origin`, clipped to `clip`.

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class Icon : public HandleObject {
+class Icon : public OfKind<Kind::icon> {
 public:
     explicit Icon(IconImage image) : image(std::move(image)) {}
     Size size() const { return {image.colour.width, image.colour.height}; }

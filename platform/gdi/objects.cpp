@@ -16,7 +16,7 @@ void Surface::touched(const Rect& r) const {
 namespace {
 
 // Holds a handle value that must never name a brush.
-class ReservedHandle : public HandleObject {};
+class ReservedHandle : public OfKind<Kind::reserved> {};
 
 // FillRect reads 1..kSystemColourCount as system colours, so those values are
 // taken out of circulation before the first GDI object is made. The table's

@@ -50,11 +50,15 @@ struct Surface {
 // deleted; an object selected into a DC cannot be.
 class GdiObject : public HandleObject {
 public:
+    static bool holds(Kind k) { return k >= Kind::bitmap; }
     bool stock = false;
     int selections = 0;  // how many DCs hold it selected
+
+protected:
+    using HandleObject::HandleObject;
 };
 
-class Bitmap : public GdiObject {
+class Bitmap : public OfKind<Kind::bitmap, GdiObject> {
 public:
     Bitmap(int width, int height, bool mono)
         : width(width), height(height), mono(mono), pixels(static_cast<size_t>(width) * height, 0) {}
@@ -66,21 +70,21 @@ public:
     std::vector<uint32_t> pixels;  // top row first
 };
 
-class Brush : public GdiObject {
+class Brush : public OfKind<Kind::brush, GdiObject> {
 public:
     explicit Brush(COLORREF colour, bool hollow = false) : colour(colour), hollow(hollow) {}
     COLORREF colour;
     bool hollow;  // NULL_BRUSH: paints nothing
 };
 
-class Pen : public GdiObject {
+class Pen : public OfKind<Kind::pen, GdiObject> {
 public:
     Pen(int style, COLORREF colour) : style(style), colour(colour) {}
     int style;  // PS_SOLID, PS_DOT or PS_NULL
     COLORREF colour;
 };
 
-class Font : public GdiObject {
+class Font : public OfKind<Kind::font, GdiObject> {
 public:
     explicit Font(bool bold) : bold(bold) {}
     const font::Face& face() const;

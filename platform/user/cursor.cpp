@@ -8,7 +8,7 @@ namespace platform::user {
 namespace {
 // A system cursor: a handle and nothing more, since the backend draws the
 // pointer itself.
-class Cursor : public HandleObject {};
+class Cursor : public OfKind<Kind::cursor> {};
 
 HCURSOR system_cursor(WORD id) {
     static std::vector<std::pair<WORD, HCURSOR>> loaded;

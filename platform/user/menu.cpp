@@ -23,7 +23,7 @@ struct MenuItem {
     bool selectable() const { return id && !(state & (MF_GRAYED | MF_DISABLED)); }
 };
 
-class Menu : public HandleObject {
+class Menu : public OfKind<Kind::menu> {
 public:
     std::vector<MenuItem> items;
 };

@@ -34,7 +34,7 @@ struct ClassData {
     virtual ~ClassData() = default;
 };
 
-class Window : public HandleObject {
+class Window : public OfKind<Kind::window> {
 public:
     HWND hwnd() const { return handle(); }
     bool is_child() const { return (style & WS_CHILD) != 0; }

@@ -1,5 +1,7 @@
 // Region arithmetic, checked pixel by pixel on an 8 x 8 grid.
+#include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,47 @@ TEST(Region, BoundsAndOffset) {
     EXPECT_EQ(Region().bounds(), Rect{});
     region.clear();
     EXPECT_TRUE(region.empty());
+}
+
+// A few rectangles are held in place and more on the heap: random steps
+// cross between the two many times, with copies and moves on the way.
+TEST(Region, FollowsAPixelModelThroughAnyNumberOfRectangles) {
+    std::mt19937 rng(7);
+    auto coord = [&rng] { return static_cast<int>(rng() % 9); };
+    bool model[8][8] = {};
+    Region region;
+    size_t most = 0;
+    for (int step = 0; step < 3000; ++step) {
+        Rect r{coord(), coord(), coord(), coord()};
+        const unsigned op = rng() % 8;  // adds, the most, then subtracts and intersects
+        if (op < 4) region.add(r);
+        else if (op < 7) region.subtract(r);
+        else region.intersect(r);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool in = r.contains({x, y});
+                model[y][x] = op < 4 ? model[y][x] || in : op < 7 ? model[y][x] && !in : model[y][x] && in;
+            }
+        if (step % 5 == 0) {
+            Region copy = region;
+            Region moved = std::move(copy);
+            EXPECT_TRUE(copy.empty());
+            region = moved;
+        }
+        if (rng() % 50 == 0) {
+            region.clear();
+            for (auto& row : model)
+                for (bool& p : row) p = false;
+        }
+        std::string expected;
+        for (auto& row : model) {
+            for (bool p : row) expected += p ? '#' : '.';
+            expected += '\n';
+        }
+        ASSERT_EQ(picture(region), expected) << "step " << step;
+        most = std::max(most, region.rects().size());
+    }
+    EXPECT_GT(most, 8u);  // the steps did leave the rectangles held in place
 }
 
 TEST(Rect, IntersectAndUnite) {

@@ -10,9 +10,10 @@ namespace {
 
 using platform::HandleObject;
 using platform::HandleTable;
+using platform::Kind;
 
-struct Brush : HandleObject {};
-struct Pen : HandleObject {};
+struct Brush : platform::OfKind<Kind::brush> {};
+struct Pen : platform::OfKind<Kind::pen> {};
 
 TEST(HandleTable, AllocatesFindsAndReleases) {
     auto table = std::make_unique<HandleTable>();

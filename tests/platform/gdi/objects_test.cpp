@@ -47,6 +47,14 @@ TEST(Lifetime, SelectObjectAndDeleteRules) {
     SelectObject(c, c_old);
     EXPECT_TRUE(DeleteObject(brush));
 
+    // A handle of another kind is neither.
+    HGDIOBJ pen = GetStockObject(BLACK_PEN);
+    EXPECT_EQ(SelectObject(b, c), 0) << "a DC is no object to select";
+    EXPECT_FALSE(DeleteObject(c)) << "nor one to delete";
+    EXPECT_EQ(GetObject(c, sizeof info, &info), 0);
+    EXPECT_EQ(SelectObject(static_cast<HDC>(pen), GetStockObject(WHITE_BRUSH)), 0) << "a pen is no DC";
+    EXPECT_FALSE(DeleteDC(static_cast<HDC>(pen)));
+
     EXPECT_TRUE(DeleteDC(b));
     EXPECT_TRUE(DeleteDC(c));
     EXPECT_EQ(CreateCompatibleDC(12345), 0) << "not a DC";
