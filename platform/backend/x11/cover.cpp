@@ -224,6 +224,11 @@ void X11Backend::restore_covers() {
     hold_input();
 }
 
+xcb_connection_t* X11Backend::xcb() {
+    m_readable = true;
+    return XGetXCBConnection(m_display);
+}
+
 // Taking a grab we hold again changes nothing; one that was broken
 // (XF86Ungrab) comes back here, and one another client took comes back at
 // the first check after it lets go. Through XCB the three requests go out
@@ -232,7 +237,7 @@ void X11Backend::restore_covers() {
 void X11Backend::hold_input() {
     Surface* s = saver_surface();
     if (!s || s->kind != Surface::Kind::saver) return;
-    xcb_connection_t* c = XGetXCBConnection(m_display);
+    xcb_connection_t* c = xcb();
     xcb_discard_reply(c, request_keyboard_grab(c, s->xid).sequence);
     xcb_discard_reply(c, request_pointer_grab(c, s->xid, chosen_cursor()).sequence);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, s->xid, XCB_CURRENT_TIME);
@@ -342,7 +347,7 @@ void X11Backend::clear_cover() {
 }
 
 X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
-    xcb_connection_t* c = XGetXCBConnection(m_display);
+    xcb_connection_t* c = xcb();
     for (int attempt = 1;; ++attempt) {
         const int status =
             keyboard ? status_of(xcb_grab_keyboard_reply(c, request_keyboard_grab(c, win), nullptr))

@@ -15,7 +15,7 @@ void X11Backend::present(const Framebuffer& screen, const Damage& damage) {
 // holds the next frame back through the socket.
 void X11Backend::flush() {
     XFlush(m_display);
-    m_flushed = XNextRequest(m_display);
+    caught_up();
 }
 
 void X11Backend::set_cursor_pos(Point p) {

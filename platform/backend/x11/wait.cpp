@@ -1,7 +1,8 @@
 // The X11 backend's wait loop: the clock, and blocking on the X connection
 // and the signal pipe until an event or the deadline. USER looks for events
-// many times a tick; the socket is read only when poll said it has data or
-// a millisecond has passed since it was last read, not by a failing read
+// many times a tick; the socket is read only when poll said it has data, or
+// when requests went out since Xlib last read it (Xlib reads what has come
+// while it writes, and while it waits for a reply), not by a failing read
 // each time.
 #include <poll.h>
 #include <time.h>
@@ -23,9 +24,7 @@ uint64_t X11Backend::now() {
 std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
     for (;;) {
         uint64_t t = now();
-        // Without a deadline the wait may be long: a reply that Xlib waited
-        // for may have brought events along, which poll would not see.
-        const bool look = m_readable || t != m_read_at || !deadline;
+        const bool look = m_readable || XNextRequest(m_display) != m_read_serial;
         while (m_pending.empty() && (look ? XPending(m_display) : XEventsQueued(m_display, QueuedAlready))) {
             XEvent e;
             XNextEvent(m_display, &e);
@@ -36,10 +35,7 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             m_pending.pop_front();
             return e;
         }
-        if (look) {
-            m_read_at = t;
-            m_readable = false;
-        }
+        if (look) caught_up();  // XPending flushed, then read
         int timeout = -1;
         if (deadline) {
             if (t >= *deadline) return std::nullopt;
@@ -54,18 +50,14 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             const int beat = static_cast<int>(latest - std::min(t, latest));
             timeout = timeout < 0 ? beat : std::min(timeout, beat);
         }
-        if (XNextRequest(m_display) != m_flushed) flush();
+        // What the events just handled sent or read is looked at first.
+        if (m_readable || XNextRequest(m_display) != m_read_serial) continue;
         pollfd fds[8] = {{ConnectionNumber(m_display), POLLIN, 0}, {signal_pipe_reader(), POLLIN, 0},
                          {m_guard_fd, POLLIN, 0}};
         nfds_t count = 3;
         for (int fd : m_watched)
             if (count < 8) fds[count++] = {fd, POLLIN, 0};
-        const int ready = poll(fds, count, timeout);
-        t = now();
-        if (ready <= 0) {
-            m_read_at = t;  // nothing came until now
-            continue;
-        }
+        if (poll(fds, count, timeout) <= 0) continue;
         m_readable = fds[0].revents != 0;  // data, or a hang-up that Xlib must be the one to see
         for (nfds_t i = 3; i < count; ++i)
             if (fds[i].revents) return std::nullopt;

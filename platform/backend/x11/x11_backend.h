@@ -19,6 +19,8 @@
 #include "core/command_line.h"
 #include "core/keys.h"
 
+struct xcb_connection_t;
+
 namespace platform::x11 {
 
 using backend::Event;
@@ -110,9 +112,19 @@ private:
     void window_configured(Surface& s);
     void focus_changed(const XFocusChangeEvent& e);
     void push(Event e) { m_pending.push_back(e); }
-    // Hands the requests made so far to the server (XFlush, which also
-    // tries to read).
+    // Hands the requests made so far to the server (XFlush, which then
+    // reads the socket to its end, as XPending does).
     void flush();
+    // Notes that Xlib has written every request and read the socket to its
+    // end: until more requests go out, only poll can tell of more to read.
+    void caught_up() {
+        m_read_serial = XNextRequest(m_display);
+        m_readable = false;
+    }
+    // The connection for requests sent through XCB. They pass Xlib's count
+    // of requests by, and XCB reads what has come while it writes or waits
+    // for a reply: the next wait reads the socket.
+    xcb_connection_t* xcb();
     // The saver's end of the guard's socketpair (guard_link.cpp).
     bool open_guard_link(const char* fd, std::string& error);
     void read_guard_link();
@@ -148,11 +160,10 @@ private:
     keys::Keyboard m_keyboard;
     std::vector<Surface> m_surfaces;
     std::deque<Event> m_pending;
-    // The millisecond when the socket was last read to its end, and whether
-    // it has had something to read since.
-    uint64_t m_read_at = UINT64_MAX;
+    // The serial of the next request when Xlib last caught up, and whether
+    // there may be something to read since: poll said so, or XCB was used.
+    unsigned long m_read_serial = 0;
     bool m_readable = true;
-    unsigned long m_flushed = 0;  // the serial of the next request when we last flushed
     struct sigaction m_old_term {}, m_old_int {};
     bool m_signals_installed = false;
 
