@@ -180,6 +180,11 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
                 at[x - part.left] = b - lo + (e - b > length ? n : 0);
             }
         }
+        // Every destination row is written first: a fresh page of the
+        // screen faults in, and is cleared by the system, before the rows'
+        // scratch fills the cache, not between its uses.
+        for (int y = part.top; y < part.bottom; ++y)
+            if (ys.begin[y - ys.first] < ys.end[y - ys.first]) lanes::touch_for_write(t.surface.row(y) + part.left, width);
         for (int y = part.top; y < part.bottom; ++y) {
             int yb = ys.begin[y - ys.first], ye = ys.end[y - ys.first];
             if (yb >= ye) continue;
@@ -191,7 +196,6 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
                 row = line.data();
             }
             uint32_t* d = t.surface.row(y) + part.left;
-            lanes::touch_for_write(d, width);
             if (xs.unit) {
                 // lo is the source of part.left, and each next pixel's the next.
                 if constexpr (std::is_same_v<Rop, Or> && std::is_same_v<Convert, Same>)
