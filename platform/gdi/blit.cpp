@@ -184,7 +184,8 @@ void transfer(const Target& t, const Rect& dst, const Source& src, const Axis& x
         // screen faults in, and is cleared by the system, before the rows'
         // scratch fills the cache, not between its uses.
         for (int y = part.top; y < part.bottom; ++y)
-            if (ys.begin[y - ys.first] < ys.end[y - ys.first]) lanes::touch_for_write(t.surface.row(y) + part.left, width);
+            if (ys.begin[y - ys.first] < ys.end[y - ys.first])
+                lanes::touch_for_write(t.surface.row(y) + part.left, width);
         for (int y = part.top; y < part.bottom; ++y) {
             int yb = ys.begin[y - ys.first], ye = ys.end[y - ys.first];
             if (yb >= ye) continue;
