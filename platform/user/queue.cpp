@@ -47,15 +47,12 @@ bool take_from(std::deque<MSG>& queue, MSG& out, HWND filter, UINT first, UINT l
     return false;
 }
 
-// The first window under `parent`, in z-order and parents before children,
-// that waits for WM_PAINT. Looked for twice a tick: it walks the tree
-// rather than list it.
-Window* window_to_paint(const Window* parent, HWND filter) {
-    for (Window* w : parent->children) {
-        if (!w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter)) return w;
-        if (Window* c = window_to_paint(w, filter)) return c;
-    }
-    return nullptr;
+// The first window that waits for WM_PAINT; looked for twice a tick.
+Window* window_to_paint(HWND filter) {
+    const Window* desktop = state().desktop;
+    return desktop ? find_below(desktop, [filter](const Window* w) {
+        return !w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter);
+    }) : nullptr;
 }
 
 std::optional<backend::Event> poll_backend() {
@@ -80,7 +77,7 @@ bool peek(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
         return true;
     }
     if (in_range(WM_PAINT, first, last))
-        if (Window* w = s.desktop ? window_to_paint(s.desktop, filter) : nullptr) {
+        if (Window* w = window_to_paint(filter)) {
             msg = make_msg(w->hwnd(), WM_PAINT, 0, 0);
             return true;
         }

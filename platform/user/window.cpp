@@ -42,13 +42,6 @@ Window* top_level_of(Window* w) {
 std::vector<Window*> top_levels() { return state().desktop ? state().desktop->children : std::vector<Window*>{}; }
 
 namespace {
-void collect(Window* w, std::vector<Window*>& out) {
-    for (Window* c : w->children) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
 // Top-level windows owned by a top-most window stay above every other
 // window too, or a dialog owned by the saver would be hidden beneath it.
 bool in_topmost_band(const Window* w) {
@@ -93,7 +86,10 @@ void place_below(Window* w, Window* after) {
 
 std::vector<Window*> all_windows() {
     std::vector<Window*> out;
-    if (state().desktop) collect(state().desktop, out);
+    if (state().desktop) find_below(state().desktop, [&out](Window* w) {
+        out.push_back(w);
+        return false;
+    });
     return out;
 }
 
