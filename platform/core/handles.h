@@ -12,7 +12,6 @@ namespace platform {
 
 // What a handle names. Every lookup asks for a kind, as a tick makes a
 // dozen of them: a compare, where the RTTI would walk the class hierarchy.
-// The GDI's objects come last (GdiObject holds that range).
 enum class Kind : uint8_t { reserved, window, menu, cursor, icon, dc, bitmap, brush, pen, font };
 
 // Everything a handle can name derives from this.

@@ -50,7 +50,7 @@ struct Surface {
 // deleted; an object selected into a DC cannot be.
 class GdiObject : public HandleObject {
 public:
-    static bool holds(Kind k) { return k >= Kind::bitmap; }
+    static bool holds(Kind k) { return k == Kind::bitmap || k == Kind::brush || k == Kind::pen || k == Kind::font; }
     bool stock = false;
     int selections = 0;  // how many DCs hold it selected
 
