@@ -58,8 +58,7 @@ ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE) {
     auto c = find_class(lpszClassName);
     if (!c) return FALSE;
-    if (state().desktop && find_below(state().desktop, [&c](const Window* w) { return w->cls == c; }))
-        return FALSE;  // still in use
+    if (find_below(state().desktop, [&c](const Window* w) { return w->cls == c; })) return FALSE;  // still in use
     std::erase(classes(), c);
     return TRUE;
 }

@@ -49,10 +49,9 @@ bool take_from(std::deque<MSG>& queue, MSG& out, HWND filter, UINT first, UINT l
 
 // The first window that waits for WM_PAINT; looked for twice a tick.
 Window* window_to_paint(HWND filter) {
-    const Window* desktop = state().desktop;
-    return desktop ? find_below(desktop, [filter](const Window* w) {
+    return find_below(state().desktop, [filter](const Window* w) {
         return !w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter);
-    }) : nullptr;
+    });
 }
 
 std::optional<backend::Event> poll_backend() {

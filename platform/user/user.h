@@ -149,10 +149,11 @@ bool is_enabled(const Window* w);
 Window* top_level_of(Window* w);
 std::vector<Window*> top_levels();  // z-order, the top first
 std::vector<Window*> all_windows();  // every window below the desktop, parents before children, in z-order
-// The first window below `parent`, in the order of all_windows, for which
-// `pred` holds; a walk that lists nothing.
+// The first window below `parent` (none below none), in the order of
+// all_windows, for which `pred` holds; a walk that lists nothing.
 template <class Pred>
 Window* find_below(const Window* parent, Pred&& pred) {
+    if (!parent) return nullptr;
     for (Window* c : parent->children) {
         if (pred(c)) return c;
         if (Window* w = find_below(c, pred)) return w;

@@ -86,7 +86,7 @@ void place_below(Window* w, Window* after) {
 
 std::vector<Window*> all_windows() {
     std::vector<Window*> out;
-    if (state().desktop) find_below(state().desktop, [&out](Window* w) {
+    find_below(state().desktop, [&out](Window* w) {
         out.push_back(w);
         return false;
     });
