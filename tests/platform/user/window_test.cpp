@@ -23,6 +23,23 @@ TEST_F(Windows, ClassNamesIgnoreLetterCaseAndCannotBeRegisteredTwice) {
     EXPECT_EQ(window(WS_POPUP, 0, 0, 5, 5, 0, 0, "NoSuchClass"), 0);
 }
 
+// A class cannot go while any window of it is left, however deep in the tree.
+TEST_F(Windows, AClassInUseCannotBeUnregistered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LogProc;
+    wc.lpszClassName = "Leaf";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND top = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20);
+    HWND middle = window(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top);
+    HWND leaf = window(WS_CHILD, 0, 0, 5, 5, middle, 0, "Leaf");
+    ASSERT_NE(leaf, 0);
+    EXPECT_FALSE(UnregisterClass("leaf", 0));
+    EXPECT_TRUE(DestroyWindow(leaf));
+    EXPECT_TRUE(UnregisterClass("leaf", 0));
+    EXPECT_FALSE(UnregisterClass("leaf", 0)) << "gone already";
+    EXPECT_EQ(window(WS_CHILD, 0, 0, 5, 5, middle, 0, "Leaf"), 0);
+}
+
 TEST_F(Windows, CreationSendsNcCreateThenCreateWithTheCreateStruct) {
     int param = 42;
     std::vector<const void*> seen;
