@@ -86,13 +86,17 @@ public:
         ASSERT_TRUE(m_wm->running()) << m_wm->stderr_text();
         open_desktop();
         if (::testing::Test::HasFatalFailure()) return;
-        if (wants_compositor()) {
-            // xcompmgr paints the root itself, over the overlay window too:
-            // the lock starts once it composites, as on a desktop.
-            m_compositor = std::make_unique<x11test::Child>(std::vector<std::string>{"xcompmgr"}, env());
+        if (const char* compositor = wants_compositor()) {
+            // Both paint the desktop's windows where they change, xcompmgr
+            // onto the root and picom into the overlay window, over what
+            // other windows hold there: the lock starts once one composites,
+            // as on a desktop.
+            std::vector<std::string> command = {compositor};
+            if (command[0] == "picom") command.insert(command.end(), {"--backend", "xrender", "--config", "/dev/null"});
+            m_compositor = std::make_unique<x11test::Child>(command, env());
             const Atom cm = XInternAtom(x, "_NET_WM_CM_S0", False);
             ASSERT_TRUE(x11test::wait_until([&] { return XGetSelectionOwner(x, cm) != None; }, 10000))
-                << "xcompmgr did not start: " << m_compositor->stderr_text();
+                << compositor << " did not start: " << m_compositor->stderr_text();
             x11test::wait_until([] { return false; }, 500);
         }
         probe = XOpenDisplay(server->name().c_str());
@@ -100,7 +104,7 @@ public:
         start_saver();
     }
 
-    virtual bool wants_compositor() const { return false; }
+    virtual const char* wants_compositor() const { return nullptr; }
     virtual std::unique_ptr<x11test::Xvfb> start_server(std::string& why) {
         return x11test::Xvfb::start(kWidth, kHeight, {}, why);
     }
@@ -334,12 +338,39 @@ bool kill_client_of(Display* d, pid_t pid) {
 struct Attack {
     const char* name;
     std::function<void(Lock&)> run;
-    bool compositor = false;  // with xcompmgr beside
+    const char* compositor = nullptr;  // "xcompmgr" or "picom" beside
 };
 
 class Attacks : public Lock, public ::testing::WithParamInterface<Attack> {
-    bool wants_compositor() const override { return GetParam().compositor; }
+    const char* wants_compositor() const override { return GetParam().compositor; }
 };
+
+void raise_popup_in_a_loop(Lock& l) {
+    Display* d = l.probe;
+    Window w = popup(d);
+    for (int i = 0; i < 2000; ++i) {
+        XRaiseWindow(d, w);
+        if (i % 50 == 0) XSync(d, False);
+    }
+    XSync(d, False);
+}
+
+// Under picom the popup shows, a few milliseconds at a time, until the guard
+// has put it under the obscurer and picom has painted again.
+void raise_popup_in_a_loop_then_settle(Lock& l) {
+    raise_popup_in_a_loop(l);
+    x11test::wait_until([] { return false; }, 200);
+}
+
+// The desktop's window drawn again and again under the lock, as a clock or
+// a terminal draws: a compositor shows each change.
+void redraw_desktop(Lock& l) {
+    for (int i = 0; i < 20; ++i) {
+        XClearArea(l.desktop, l.desktop_window, 0, 0, 0, 0, True);
+        XSync(l.desktop, False);
+        x11test::wait_until([] { return false; }, 50);
+    }
+}
 
 void signal_saver(Lock& l, int signo) {
     const pid_t child = l.saver_child();
@@ -397,17 +428,11 @@ const Attack kAttacks[] = {
          XChangeProperty(d, l.cover(), XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False),
                          XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&transparent), 1);
      },
-     true},
-    {"popup_raised_in_a_loop",
-     [](Lock& l) {
-         Display* d = l.probe;
-         Window w = popup(d);
-         for (int i = 0; i < 2000; ++i) {
-             XRaiseWindow(d, w);
-             if (i % 50 == 0) XSync(d, False);
-         }
-         XSync(d, False);
-     }},
+     "xcompmgr"},
+    {"popup_raised_in_a_loop", raise_popup_in_a_loop},
+    {"popup_raised_in_a_loop_under_picom", raise_popup_in_a_loop_then_settle, "picom"},
+    {"desktop_redrawn_under_xcompmgr", redraw_desktop, "xcompmgr"},
+    {"desktop_redrawn_under_picom", redraw_desktop, "picom"},
     {"child_window_inside_the_cover",
      [](Lock& l) {
          Display* d = l.probe;

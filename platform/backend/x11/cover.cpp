@@ -93,6 +93,9 @@ void X11Backend::destroy(Surface& s) {
         if (m_randr_event_base >= 0) XRRSelectInput(m_display, m_root, 0);
         for (Window w : m_other_covers) XDestroyWindow(m_display, w);
         m_other_covers.clear();
+        for (Window w : m_obscurers)
+            if (w != None) XDestroyWindow(m_display, w);
+        m_obscurers.clear();
     }
     if (s.kind == Surface::Kind::hosted && m_guard_fd >= 0) send_word(SaverRecord::may_end);
     if (s.kind != Surface::Kind::hosted) XDestroyWindow(m_display, s.xid);
@@ -144,14 +147,20 @@ void X11Backend::start_saver(const TopLevel& w) {
     int event_base = 0, error_base = 0, major = 0, minor = 3;
     const bool composite = XCompositeQueryExtension(m_display, &event_base, &error_base) &&
                            XCompositeQueryVersion(m_display, &major, &minor) && (major > 0 || minor >= 3);
+    // The obscurers come first: xcompmgr stacks the overlay window as it
+    // first hears of it, and would paint an obscurer made later over it.
+    for (int i = 0; i < ScreenCount(m_display); ++i) {
+        const Window root = RootWindow(m_display, i);
+        m_obscurers.push_back(composite ? create_cover(i, root) : None);
+    }
     for (int i = 0; i < ScreenCount(m_display); ++i)
         m_cover_parents.push_back(composite ? XCompositeGetOverlayWindow(m_display, RootWindow(m_display, i))
                                             : RootWindow(m_display, i));
     s.kind = Surface::Kind::saver;
     s.black = true;
-    s.xid = create_cover(DefaultScreen(m_display));
+    s.xid = create_cover(DefaultScreen(m_display), m_cover_parents[DefaultScreen(m_display)]);
     for (int i = 0; i < ScreenCount(m_display); ++i)
-        if (i != DefaultScreen(m_display)) m_other_covers.push_back(create_cover(i));
+        if (i != DefaultScreen(m_display)) m_other_covers.push_back(create_cover(i, m_cover_parents[i]));
     // Windows mapped later by other clients would cover the saver: raise it
     // again whenever one appears, and follow the root through monitor changes.
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
@@ -179,7 +188,7 @@ void X11Backend::start_saver(const TopLevel& w) {
     }
 }
 
-Window X11Backend::create_cover(int screen) {
+Window X11Backend::create_cover(int screen, Window parent) {
     Window root = RootWindow(m_display, screen);
     XWindowAttributes r{};
     if (!XGetWindowAttributes(m_display, root, &r)) {
@@ -193,9 +202,10 @@ Window X11Backend::create_cover(int screen) {
     a.background_pixel = BlackPixel(m_display, screen);
     a.event_mask = kCoverEvents;
     a.cursor = chosen_cursor();
-    // The other screens' covers only need to be black.
-    const bool main = screen == DefaultScreen(m_display);
-    Window w = XCreateWindow(m_display, m_cover_parents[screen], 0, 0, r.width, r.height, 0,
+    // The other screens' covers and the obscurers only need to be black.
+    const bool main = screen == DefaultScreen(m_display) && static_cast<size_t>(screen) < m_cover_parents.size() &&
+                      parent == m_cover_parents[screen];
+    Window w = XCreateWindow(m_display, parent, 0, 0, r.width, r.height, 0,
                              main ? m_depth : CopyFromParent, InputOutput, main ? m_visual : CopyFromParent,
                              CWOverrideRedirect | CWBackPixel | CWEventMask | CWCursor, &a);
     XClassHint hint{const_cast<char*>("tolvane"), const_cast<char*>("Tolvane")};
@@ -209,6 +219,8 @@ bool X11Backend::is_cover(Window xid) const {
         if (s.kind == Surface::Kind::saver && s.xid == xid) return true;
     for (Window w : m_other_covers)
         if (w == xid) return true;
+    for (Window w : m_obscurers)
+        if (w != None && w == xid) return true;
     return false;
 }
 
@@ -220,7 +232,10 @@ void X11Backend::restore_covers() {
     screen_changed({root.width, root.height});
     s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     int other = 0;
-    for (int i = 0; i < ScreenCount(m_display); ++i) restore_cover(i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++], i);
+    for (int i = 0; i < ScreenCount(m_display); ++i) {
+        if (m_obscurers[i] != None) restore_cover(m_obscurers[i], i, RootWindow(m_display, i));
+        restore_cover(i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++], i, m_cover_parents[i]);
+    }
     hold_input();
 }
 
@@ -247,13 +262,12 @@ void X11Backend::hold_input() {
 // The screen's size is asked of the server, never taken from an event, as
 // any client can send events. A cover made anew is a new window for
 // whoever draws into it.
-void X11Backend::restore_cover(Window& cover, int screen) {
+void X11Backend::restore_cover(Window& cover, int screen, Window parent) {
     ErrorTrap trap(m_display);
-    const Window parent = m_cover_parents[screen];
     XWindowAttributes root{}, a{};
     if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return;
     if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
-        cover = create_cover(screen);
+        cover = create_cover(screen, parent);
         return;
     }
     Window root_return = None, current_parent = None, *children = nullptr;
@@ -271,11 +285,25 @@ void X11Backend::restore_cover(Window& cover, int screen) {
     if (a.map_state == IsUnmapped || current_parent != parent) XMapWindow(m_display, cover);
     XDeleteProperty(m_display, cover, m_opacity);
     // Raised only when something is above it: a raise of the top window
-    // would still be reported, and answered, without end.
+    // would still be reported, and answered, without end. An obscurer stays
+    // put and what came over it goes under it instead: xcompmgr would stack
+    // a raised obscurer over the overlay window, and paint black over the
+    // cover from then on.
     children = nullptr;
     count = 0;
     if (XQueryTree(m_display, parent, &root_return, &current_parent, &children, &count)) {
-        if (count == 0 || children[count - 1] != cover) XRaiseWindow(m_display, cover);
+        unsigned at = count;
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == cover) at = i;
+        if (cover != m_obscurers[screen] || at == count) {
+            if (count == 0 || children[count - 1] != cover) XRaiseWindow(m_display, cover);
+        } else {
+            XWindowChanges below{};
+            below.sibling = cover;
+            below.stack_mode = Below;
+            for (unsigned i = at + 1; i < count; ++i)
+                XConfigureWindow(m_display, children[i], CWSibling | CWStackMode, &below);
+        }
         if (children) XFree(children);
     }
 }
@@ -294,7 +322,7 @@ bool X11Backend::cover_event(const XEvent& e) {
         case MapNotify:
             // Another window came up, over the root or inside a cover.
             if (is_cover(e.xmap.window)) return true;
-            restore_covers();
+            m_restore_due = true;
             return true;
         case UnmapNotify:
         case DestroyNotify:
@@ -302,7 +330,7 @@ bool X11Backend::cover_event(const XEvent& e) {
         case ConfigureNotify:
         case CirculateNotify:
         case GravityNotify:
-            restore_covers();
+            m_restore_due = true;
             return true;
         case VisibilityNotify:
             // A window raised over the overlay window itself: the server
@@ -311,7 +339,7 @@ bool X11Backend::cover_event(const XEvent& e) {
             if (e.xvisibility.state != VisibilityUnobscured) {
                 for (Window parent : m_cover_parents)
                     if (parent != m_root) XRaiseWindow(m_display, parent);
-                restore_covers();
+                m_restore_due = true;
             }
             return true;
         case FocusOut:

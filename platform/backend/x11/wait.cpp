@@ -30,6 +30,11 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
             XNextEvent(m_display, &e);
             translate(e);
         }
+        if (m_restore_due && m_pending.empty()) {
+            m_restore_due = false;
+            restore_covers();
+            continue;
+        }
         if (!m_pending.empty()) {
             Event e = m_pending.front();
             m_pending.pop_front();

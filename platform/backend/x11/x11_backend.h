@@ -93,9 +93,9 @@ private:
     void destroy(Surface& s);
 
     void start_saver(const TopLevel& w);
-    Window create_cover(int screen);
+    Window create_cover(int screen, Window parent);
     void restore_covers();
-    void restore_cover(Window& cover, int screen);
+    void restore_cover(Window& cover, int screen, Window parent);
     bool cover_event(const XEvent& e);
     bool is_cover(Window xid) const;
     enum class Grab { held, refused, interrupted };
@@ -141,6 +141,14 @@ private:
     // every other window, or the root window without the extension.
     std::vector<Window> m_cover_parents;
     std::vector<Window> m_other_covers;  // black, on the screens past the default one
+    // A compositor paints the desktop's windows into the overlay window, over
+    // the cover in it, wherever they change. Over each of them, top-most and
+    // black, stands this screen's obscurer, so that all a compositor has to
+    // paint is black. None without an overlay.
+    std::vector<Window> m_obscurers;
+    // The covers are put right once for all the events about them that came
+    // together: a client restacking its window in a loop sends thousands.
+    bool m_restore_due = false;
     int m_guard_fd = -1;                 // a saver run by the guard reads its input here
     uint64_t m_last_beat = 0;
     std::optional<Point> m_warped;       // a warp whose motion the guard will echo
