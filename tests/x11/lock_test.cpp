@@ -355,8 +355,8 @@ void raise_popup_in_a_loop(Lock& l) {
     XSync(d, False);
 }
 
-// Under picom the popup shows, a few milliseconds at a time, until the guard
-// has put it under the obscurer and picom has painted again.
+// Under a compositor the popup shows, a few milliseconds at a time, until the
+// guard has put it under the obscurer and the compositor has painted again.
 void raise_popup_in_a_loop_then_settle(Lock& l) {
     raise_popup_in_a_loop(l);
     x11test::wait_until([] { return false; }, 200);
@@ -430,6 +430,7 @@ const Attack kAttacks[] = {
      },
      "xcompmgr"},
     {"popup_raised_in_a_loop", raise_popup_in_a_loop},
+    {"popup_raised_in_a_loop_under_xcompmgr", raise_popup_in_a_loop_then_settle, "xcompmgr"},
     {"popup_raised_in_a_loop_under_picom", raise_popup_in_a_loop_then_settle, "picom"},
     {"desktop_redrawn_under_xcompmgr", redraw_desktop, "xcompmgr"},
     {"desktop_redrawn_under_picom", redraw_desktop, "picom"},

@@ -233,8 +233,13 @@ void X11Backend::restore_covers() {
     s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     int other = 0;
     for (int i = 0; i < ScreenCount(m_display); ++i) {
-        if (m_obscurers[i] != None) restore_cover(m_obscurers[i], i, RootWindow(m_display, i));
-        restore_cover(i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++], i, m_cover_parents[i]);
+        const bool put_under = m_obscurers[i] != None && restore_cover(m_obscurers[i], i, RootWindow(m_display, i));
+        Window& cover = i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++];
+        restore_cover(cover, i, m_cover_parents[i]);
+        // xcompmgr shows the overlay window as what the screen holds there,
+        // so what it painted of a window over the obscurer stays until it is
+        // drawn over: the cover is cleared, and the saver shows it again.
+        if (put_under) XClearArea(m_display, cover, 0, 0, 0, 0, True);
     }
     hold_input();
 }
@@ -262,13 +267,14 @@ void X11Backend::hold_input() {
 // The screen's size is asked of the server, never taken from an event, as
 // any client can send events. A cover made anew is a new window for
 // whoever draws into it.
-void X11Backend::restore_cover(Window& cover, int screen, Window parent) {
+bool X11Backend::restore_cover(Window& cover, int screen, Window parent) {
+    bool put_under = false;
     ErrorTrap trap(m_display);
     XWindowAttributes root{}, a{};
-    if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return;
+    if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return false;
     if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
         cover = create_cover(screen, parent);
-        return;
+        return false;
     }
     Window root_return = None, current_parent = None, *children = nullptr;
     unsigned count = 0;
@@ -303,9 +309,11 @@ void X11Backend::restore_cover(Window& cover, int screen, Window parent) {
             below.stack_mode = Below;
             for (unsigned i = at + 1; i < count; ++i)
                 XConfigureWindow(m_display, children[i], CWSibling | CWStackMode, &below);
+            put_under = at + 1 < count;
         }
         if (children) XFree(children);
     }
+    return put_under;
 }
 
 // The server's word about a cover, or about a window mapped over it: true

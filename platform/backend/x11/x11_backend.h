@@ -95,7 +95,7 @@ private:
     void start_saver(const TopLevel& w);
     Window create_cover(int screen, Window parent);
     void restore_covers();
-    void restore_cover(Window& cover, int screen, Window parent);
+    bool restore_cover(Window& cover, int screen, Window parent);  // true: windows were put under an obscurer
     bool cover_event(const XEvent& e);
     bool is_cover(Window xid) const;
     enum class Grab { held, refused, interrupted };
