@@ -151,16 +151,16 @@ void X11Backend::start_saver(const TopLevel& w) {
     // first hears of it, and would paint an obscurer made later over it.
     for (int i = 0; i < ScreenCount(m_display); ++i) {
         const Window root = RootWindow(m_display, i);
-        m_obscurers.push_back(composite ? create_cover(i, root) : None);
+        m_obscurers.push_back(composite ? create_cover(i, root, false) : None);
     }
     for (int i = 0; i < ScreenCount(m_display); ++i)
         m_cover_parents.push_back(composite ? XCompositeGetOverlayWindow(m_display, RootWindow(m_display, i))
                                             : RootWindow(m_display, i));
     s.kind = Surface::Kind::saver;
     s.black = true;
-    s.xid = create_cover(DefaultScreen(m_display), m_cover_parents[DefaultScreen(m_display)]);
+    s.xid = create_cover(DefaultScreen(m_display), m_cover_parents[DefaultScreen(m_display)], true);
     for (int i = 0; i < ScreenCount(m_display); ++i)
-        if (i != DefaultScreen(m_display)) m_other_covers.push_back(create_cover(i, m_cover_parents[i]));
+        if (i != DefaultScreen(m_display)) m_other_covers.push_back(create_cover(i, m_cover_parents[i], false));
     // Windows mapped later by other clients would cover the saver: raise it
     // again whenever one appears, and follow the root through monitor changes.
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
@@ -188,7 +188,7 @@ void X11Backend::start_saver(const TopLevel& w) {
     }
 }
 
-Window X11Backend::create_cover(int screen, Window parent) {
+Window X11Backend::create_cover(int screen, Window parent, bool main) {
     Window root = RootWindow(m_display, screen);
     XWindowAttributes r{};
     if (!XGetWindowAttributes(m_display, root, &r)) {
@@ -202,9 +202,8 @@ Window X11Backend::create_cover(int screen, Window parent) {
     a.background_pixel = BlackPixel(m_display, screen);
     a.event_mask = kCoverEvents;
     a.cursor = chosen_cursor();
-    // The other screens' covers and the obscurers only need to be black.
-    const bool main = screen == DefaultScreen(m_display) && static_cast<size_t>(screen) < m_cover_parents.size() &&
-                      parent == m_cover_parents[screen];
+    // Only the saver's cover has the saver's visual: the other screens' covers
+    // and the obscurers only need to be black.
     Window w = XCreateWindow(m_display, parent, 0, 0, r.width, r.height, 0,
                              main ? m_depth : CopyFromParent, InputOutput, main ? m_visual : CopyFromParent,
                              CWOverrideRedirect | CWBackPixel | CWEventMask | CWCursor, &a);
@@ -273,7 +272,7 @@ bool X11Backend::restore_cover(Window& cover, int screen, Window parent) {
     XWindowAttributes root{}, a{};
     if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return false;
     if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
-        cover = create_cover(screen, parent);
+        cover = create_cover(screen, parent, cover == saver_surface()->xid);
         return false;
     }
     Window root_return = None, current_parent = None, *children = nullptr;

@@ -93,7 +93,7 @@ private:
     void destroy(Surface& s);
 
     void start_saver(const TopLevel& w);
-    Window create_cover(int screen, Window parent);
+    Window create_cover(int screen, Window parent, bool main);
     void restore_covers();
     bool restore_cover(Window& cover, int screen, Window parent);  // true: windows were put under an obscurer
     bool cover_event(const XEvent& e);
