@@ -351,14 +351,16 @@ bool X11Backend::cover_event(const XEvent& e) {
             return true;
         case FocusOut:
             // The grabs broken by the server (XF86Ungrab), taken by another
-            // client after that, or the focus taken away: all come back now.
+            // client after that, or the focus taken away: all come back with
+            // the covers, which may be what lost them (an unmap reported in
+            // the same batch: the focus cannot go to a cover not yet mapped).
             if (e.xfocus.detail == NotifyInferior) return true;
-            hold_input();
+            m_restore_due = true;
             if (e.xfocus.mode == NotifyUngrab) std::fprintf(stderr, "tolvane: the server broke the grabs; took them back\n");
             return true;
         case FocusIn:
             // Another client's grab let go: the focus comes back to us.
-            if (e.xfocus.mode == NotifyUngrab) hold_input();
+            if (e.xfocus.mode == NotifyUngrab) m_restore_due = true;
             return true;
         case PropertyNotify:
             if (e.xproperty.atom == m_opacity && e.xproperty.state == PropertyNewValue) {

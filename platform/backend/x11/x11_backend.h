@@ -146,8 +146,9 @@ private:
     // black, stands this screen's obscurer, so that all a compositor has to
     // paint is black. None without an overlay.
     std::vector<Window> m_obscurers;
-    // The covers are put right once for all the events about them that came
-    // together: a client restacking its window in a loop sends thousands.
+    // The covers are put right, and the input taken again, once for all the
+    // events about them that came together: a client restacking its window
+    // in a loop sends thousands.
     bool m_restore_due = false;
     int m_guard_fd = -1;                 // a saver run by the guard reads its input here
     uint64_t m_last_beat = 0;
