@@ -5,8 +5,10 @@
  * ORed into a calloc'd framebuffer, one XPutImage of its rectangle and a
  * flush, sleeping in poll in between; after 15 leaves the next tick clears
  * them (a memset of their rectangles and one XFillRectangles) before its
- * leaf. Plain C, built by bench/run with the project's flags; SIGTERM ends
- * it. */
+ * leaf. It takes the two cheap measures the saver takes against the system:
+ * each destination row's fresh pages are faulted in before any row is ORed,
+ * and the socket is read only when poll says it has data. Plain C, built by
+ * bench/run with the project's flags; SIGTERM ends it. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -45,6 +47,19 @@ __attribute__((target_clones("avx2", "default"))) static void or_rows(uint32_t* 
         for (int x = 0; x < kLeafWidth; ++x) row[x] |= src[(size_t)y * kLeafWidth + x];
 }
 
+/* Writes each page of [d, d + n) once: a fresh page faults in, and is
+ * cleared by the system, before the stamp's rows are in the cache. */
+static void touch_for_write(uint32_t* d, int n) {
+    for (uintptr_t at = (uintptr_t)d, end = (uintptr_t)(d + n); at < end; at = (at | 4095) + 1) {
+        uint32_t* p = (uint32_t*)(at & ~(uintptr_t)3);
+#if defined(__x86_64__) || defined(__i386__)
+        __asm__ volatile("orl $0, %0" : "+m"(*p)); /* one write: a load first would fault twice */
+#else
+        __atomic_fetch_or(p, 0u, __ATOMIC_RELAXED);
+#endif
+    }
+}
+
 /* A leaf of w x h at (x, y), clipped to the screen; returns the drawn part. */
 static XRectangle stamp(uint32_t* fb, int fw, int fh, const uint32_t* leaf, int x, int y, int w, int h) {
     static int col0[kLeafWidth + 1];
@@ -53,6 +68,7 @@ static XRectangle stamp(uint32_t* fb, int fw, int fh, const uint32_t* leaf, int 
     XRectangle r = {(short)x, (short)y, 0, 0};
     if (w <= 0 || h <= 0 || x1 <= x || y1 <= y) return r;
     for (int dx = 0; dx <= w; ++dx) col0[dx] = dx * kLeafWidth / w;
+    for (int dy = 0; dy < y1 - y; ++dy) touch_for_write(fb + (size_t)(y + dy) * fw + x, x1 - x);
     for (int dy = 0; dy < y1 - y; ++dy) {
         or_rows(row, leaf, dy * kLeafHeight / h, (dy + 1) * kLeafHeight / h);
         uint32_t* d = fb + (size_t)(y + dy) * fw + x;
@@ -103,14 +119,14 @@ int main(void) {
     int count = 0, drawn = 0;
     uint64_t deadline = now_ms() + kIntervalMs;
     for (;;) {
-        while (XPending(d)) {
+        while (XEventsQueued(d, QueuedAlready)) {
             XEvent e;
             XNextEvent(d, &e);
         }
         const uint64_t t = now_ms();
         if (t < deadline) {
             struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
-            poll(&p, 1, (int)(deadline - t));
+            if (poll(&p, 1, (int)(deadline - t)) > 0) XEventsQueued(d, QueuedAfterReading);
             continue;
         }
         deadline = t + kIntervalMs;
