@@ -324,7 +324,7 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
         << "the notice over the unlock dialog";
     x11test::run({"xdotool", "search", "--onlyvisible", "--name", "^Tolvane v.0.0$", "windowfocus", "--sync", "%2"}, env());
     // The notice holds for two seconds after a wrong password.
-    x11test::wait_until([] { return false; }, 2500);
+    x11test::pause_for(2500);
     xdotool({"key", "Return"});
     ASSERT_TRUE(wait_window("Tolvane v.0.0", false));
     EXPECT_TRUE(child->running()) << "a wrong password keeps the saver";

@@ -97,7 +97,7 @@ public:
             const Atom cm = XInternAtom(x, "_NET_WM_CM_S0", False);
             ASSERT_TRUE(x11test::wait_until([&] { return XGetSelectionOwner(x, cm) != None; }, 10000))
                 << compositor << " did not start: " << m_compositor->stderr_text();
-            x11test::wait_until([] { return false; }, 500);
+            x11test::pause_for(500);
         }
         probe = XOpenDisplay(server->name().c_str());
         ASSERT_NE(probe, nullptr);
@@ -230,7 +230,7 @@ public:
 
     // Leaves fall again: a saver draws into the cover.
     bool saver_draws() {
-        x11test::wait_until([] { return false; }, 300);
+        x11test::pause_for(300);
         const std::vector<uint32_t> before = screen();
         return x11test::wait_until([&] { return count(kGreen) > 0 && screen() != before; }, 15000);
     }
@@ -359,7 +359,7 @@ void raise_popup_in_a_loop(Lock& l) {
 // guard has put it under the obscurer and the compositor has painted again.
 void raise_popup_in_a_loop_then_settle(Lock& l) {
     raise_popup_in_a_loop(l);
-    x11test::wait_until([] { return false; }, 200);
+    x11test::pause_for(200);
 }
 
 // The desktop's window drawn again and again under the lock, as a clock or
@@ -368,7 +368,7 @@ void redraw_desktop(Lock& l) {
     for (int i = 0; i < 20; ++i) {
         XClearArea(l.desktop, l.desktop_window, 0, 0, 0, 0, True);
         XSync(l.desktop, False);
-        x11test::wait_until([] { return false; }, 50);
+        x11test::pause_for(50);
     }
 }
 
@@ -459,7 +459,7 @@ TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {
     XSync(probe, False);
     EXPECT_EQ(desktop_seen_within(2000), 0) << "the desktop showed";
     // What the attack may have broken the guard mends within a second.
-    x11test::wait_until([] { return false; }, 1500);
+    x11test::pause_for(1500);
     EXPECT_FALSE(probe_grabs()) << "another client took the input";
     xdotool({"key", "x"});
     XSync(x, False);
@@ -493,7 +493,7 @@ TEST_F(LockOnXorg, GrabsBrokenByTheServerAreTakenBack) {
     for (int i = 1; i <= 3; ++i) {
         xdotool({"key", "ctrl+alt+KP_Divide"});
         EXPECT_TRUE(x11test::wait_until([&] { return broken() == i; }, 5000)) << m_saver->stderr_text();
-        x11test::wait_until([] { return false; }, 200);
+        x11test::pause_for(200);
         EXPECT_FALSE(probe_grabs()) << "another client took the input";
         xdotool({"key", "x"});
         EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";

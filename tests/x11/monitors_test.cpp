@@ -108,7 +108,7 @@ TEST_F(TwoMonitors, TheSaverCoversBothAndTheUnlockDialogIsCentredOnThePointersMo
         // The first movement the saver sees only sets where the pointer
         // was; the next one, onto the monitor, asks for the password.
         xdotool({"mousemove", std::to_string(std::stoi(c.x) - 20), c.y});
-        x11test::wait_until([] { return false; }, 300);
+        x11test::pause_for(300);
         xdotool({"mousemove", c.x, c.y});
         std::optional<Area> box;
         EXPECT_TRUE(x11test::wait_until([&] { return (box = dialog()).has_value(); }, 10000));

@@ -174,7 +174,7 @@ TEST_F(X11Program, PasswordProtectedSaverEndsOnlyForTheRightPassword) {
     xdotool({"type", "wrong"});
     xdotool({"key", "Return"});
     EXPECT_TRUE(x11test::wait_until([&] { return count(kRed) > 0; }, 10000)) << "no notice appeared";
-    x11test::wait_until([] { return false; }, 2500);
+    x11test::pause_for(2500);
     xdotool({"key", "Return"});
     EXPECT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000)) << "the notice stayed";
     EXPECT_TRUE(child->running()) << "the wrong password ended the saver";
@@ -238,7 +238,7 @@ TEST_F(X11Program, TicksGoOnAfterTheServerWasStopped) {
     auto child = saver();
     ASSERT_TRUE(child->running());
     ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
-    x11test::wait_until([] { return false; }, 2000);
+    x11test::pause_for(2000);
     ASSERT_EQ(kill(server->pid(), SIGCONT), 0);
     const std::vector<uint32_t> back = screen();
     EXPECT_TRUE(x11test::wait_until([&] { return screen() != back; }, 5000)) << "no tick came after the stop";

@@ -211,6 +211,8 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     }
 }
 
+void pause_for(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 void send_wm_delete(Display* display, Window window) {
     XEvent close{};
     close.xclient.type = ClientMessage;

@@ -68,6 +68,8 @@ std::string output_of(const std::vector<std::string>& argv, const std::vector<st
 
 // Polls `done` every 20 ms for at most timeout_ms.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
+// Lets the server and the clients run for `ms` milliseconds, waiting for nothing in particular.
+void pause_for(int ms);
 
 // What a window manager's close button sends: WM_DELETE_WINDOW.
 void send_wm_delete(Display* display, Window window);
