@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     platform::backend::Selected selected = platform::backend::select_backend(mode, error);
     if (!selected.backend) {
         std::fprintf(stderr, "tolvane: %s\n", error.c_str());
-        return 2;
+        return selected.status;
     }
 #ifdef TOLVANE_HAVE_X11
     // On a desktop the saver runs under a guard that holds the screen and
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     }
 
     int result = WinMain(kInstance, previous, args.program_line.data(), SW_SHOWNORMAL);
+    platform::backend::current().finish();
     platform::backend::set_current(nullptr);
     return static_cast<int16_t>(result & 0xFFFF);
 }

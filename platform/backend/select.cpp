@@ -9,6 +9,9 @@
 #ifdef TOLVANE_HAVE_X11
 #include "backend/x11/x11.h"
 #endif
+#ifdef TOLVANE_HAVE_WAYLAND
+#include "backend/wayland/wayland.h"
+#endif
 
 namespace platform::backend {
 
@@ -19,6 +22,9 @@ struct Bootstrap {
 };
 
 constexpr Bootstrap kBackends[] = {
+#ifdef TOLVANE_HAVE_WAYLAND
+    {"wayland", platform::wayland::create},
+#endif
 #ifdef TOLVANE_HAVE_X11
     {"x11", platform::x11::create},
 #endif
@@ -26,7 +32,7 @@ constexpr Bootstrap kBackends[] = {
 };
 
 // Backends a build may lack, so that naming one gives the right complaint.
-constexpr const char* kKnownNames[] = {"x11", "headless"};
+constexpr const char* kKnownNames[] = {"wayland", "x11", "headless"};
 
 const Bootstrap* find(const std::string& name) {
     for (const Bootstrap& b : kBackends)
@@ -41,20 +47,27 @@ Selected select_backend(Presentation mode, std::string& error) {
     if (env && *env) {
         name = env;
     } else {
-        const char* display = std::getenv("DISPLAY");
-        name = display && *display && find("x11") ? "x11" : "headless";
+        // A Wayland session with Xwayland sets both; its X server's grabs
+        // hold none of the compositor's own windows and keys.
+        auto set = [](const char* variable) {
+            const char* value = std::getenv(variable);
+            return value && *value;
+        };
+        if (set("WAYLAND_DISPLAY") && find("wayland")) name = "wayland";
+        else if (set("DISPLAY") && find("x11")) name = "x11";
+        else name = "headless";
     }
     const Bootstrap* chosen = find(name);
     if (!chosen) {
         bool known = false;
         for (const char* k : kKnownNames) known = known || name == k;
         error = known ? "the " + name + " backend is not available in this build"
-                      : "TOLVANE_BACKEND names no backend: '" + name + "' (x11 or headless)";
+                      : "TOLVANE_BACKEND names no backend: '" + name + "' (wayland, x11 or headless)";
         return {};
     }
     std::unique_ptr<Backend> backend = chosen->create(error);
     if (!backend) return {};
-    if (!backend->open(mode, error)) return {};
+    if (!backend->open(mode, error)) return {nullptr, name, backend->open_failure_status()};
     return {std::move(backend), name};
 }
 
