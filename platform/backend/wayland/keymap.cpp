@@ -62,11 +62,15 @@ keys::Press Keymap::translate(uint32_t key, bool press, keys::Keyboard& keyboard
     // Letters are named by their lower case, as X names a key by its first keysym.
     plain = xkb_keysym_to_lower(plain);
     if (!press) return {keys::virtual_key(plain), 0};
+    return keyboard.press(plain, typed, held());
+}
+
+keys::Modifiers Keymap::held() const {
+    if (!m_state) return {};
     auto active = [&](const char* name) {
         return xkb_state_mod_name_is_active(m_state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
     };
-    const keys::Modifiers held{active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT)};
-    return keyboard.press(plain, typed, held);
+    return {active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT)};
 }
 
 bool Keymap::repeats(uint32_t key) const { return m_keymap && xkb_keymap_key_repeats(m_keymap, key + kEvdevOffset); }

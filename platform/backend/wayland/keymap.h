@@ -26,6 +26,8 @@ public:
     bool load(const char* text, size_t size);
     bool loaded() const { return m_state != nullptr; }
     void set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    // Shift, Ctrl and Alt as the modifiers are now.
+    keys::Modifiers held() const;
 
     // What a press or release of evdev key `key` means; `keyboard` holds a
     // dead key from one press to the next.

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include <windows.h>
+
 #include "backend/wayland/wayland_backend.h"
 
 namespace platform::wayland {
@@ -103,6 +105,8 @@ void WaylandBackend::key(uint32_t, uint32_t, uint32_t key, uint32_t state) {
     Event out;
     out.vk = meaning.vk;
     const unsigned code = key & 0xFF;
+    for (int i = 0; i < 3; ++i)
+        if (meaning.vk == VK_SHIFT + i) m_modifier_told[i] = press;
     if (press) {
         out.type = Event::Type::key_down;
         out.repeat = m_keys_down[code];
@@ -120,8 +124,22 @@ void WaylandBackend::key(uint32_t, uint32_t, uint32_t key, uint32_t state) {
     push(out);
 }
 
+// A keyboard may hold a modifier without a press of its key coming to us:
+// held as the keyboard came to our surface, or set alone by a virtual
+// keyboard. USER hears of Shift, Ctrl and Alt as key presses all the same.
 void WaylandBackend::modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
     m_keymap.set_modifiers(depressed, latched, locked, group);
+    const keys::Modifiers held = m_keymap.held();
+    const bool now_held[3] = {held.shift, held.ctrl, held.alt};
+    static constexpr uint8_t kVk[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    for (int i = 0; i < 3; ++i) {
+        if (now_held[i] == m_modifier_told[i]) continue;
+        m_modifier_told[i] = now_held[i];
+        Event e;
+        e.type = now_held[i] ? Event::Type::key_down : Event::Type::key_up;
+        e.vk = kVk[i];
+        push(e);
+    }
 }
 
 void WaylandBackend::repeat_info(int32_t rate, int32_t delay) {
@@ -134,6 +152,14 @@ void WaylandBackend::repeat_info(int32_t rate, int32_t delay) {
 // compositor tells of no release it does not send us.
 void WaylandBackend::keyboard_left() {
     m_repeating.reset();
+    for (int i = 0; i < 3; ++i)
+        if (m_modifier_told[i]) {
+            m_modifier_told[i] = false;
+            Event up;
+            up.type = Event::Type::key_up;
+            up.vk = static_cast<uint8_t>(VK_SHIFT + i);
+            push(up);
+        }
     for (unsigned code = 0; code < m_keys_down.size(); ++code) {
         if (!m_keys_down[code]) continue;
         m_keys_down[code] = false;

@@ -196,6 +196,7 @@ private:
     Keymap m_keymap;
     keys::Keyboard m_key_meaning;
     std::bitset<256> m_keys_down;
+    bool m_modifier_told[3] = {};  // Shift, Ctrl, Alt as USER was told of them
     int32_t m_repeat_rate = 25, m_repeat_delay = 600;
     std::optional<uint32_t> m_repeating;
     uint64_t m_next_repeat = 0;
