@@ -15,6 +15,7 @@
 #include "backend/x11/guard_records.h"
 #include "backend/x11/x11.h"
 #endif
+#include "core/background.h"
 #include "core/command_line.h"
 #include "kernel/instance.h"
 #include "kernel/profile.h"
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
         return *args.exit_status;
     }
     if (args.display) setenv("DISPLAY", args.display->c_str(), 1);
+    // Before any connection: a display's connection is no good across fork.
+    if (args.background && !platform::go_to_background()) {
+        std::perror("tolvane: cannot start the lock in the background");
+        return 2;
+    }
     platform::set_host_window(args.host);
     // A saver restarted by its guard goes on from what the one before it read.
     if (const char* fd = std::getenv(platform::kKnownProfilesVariable)) {
@@ -66,6 +72,14 @@ int main(int argc, char** argv) {
     // No other process of this user may read or trace a saver, and it leaves
     // no core: its memory holds what is typed into the unlock dialog.
     if (mode != platform::backend::Presentation::desktop) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // A second lock of a Wayland session is refused by the compositor: the
+    // session is locked already, as the caller asked.
+    const bool wayland_saver =
+        mode == platform::backend::Presentation::saver && platform::backend::chosen_backend_name() == "wayland";
+    if (wayland_saver && platform::another_saver_runs("wayland")) {
+        platform::tell_locked();
+        return 0;
+    }
     std::string error;
     platform::backend::Selected selected = platform::backend::select_backend(mode, error);
     if (!selected.backend) {
@@ -83,7 +97,8 @@ int main(int argc, char** argv) {
 #endif
     // A saver drawing into a window another program gives it (XScreenSaver's)
     // owns no screen: that program counts its display modes itself.
-    HINSTANCE previous = mode == platform::backend::Presentation::saver && platform::another_saver_runs(selected.name)
+    HINSTANCE previous = mode == platform::backend::Presentation::saver && !wayland_saver &&
+                                 platform::another_saver_runs(selected.name)
                              ? kPreviousInstance
                              : 0;
     resources::register_program_resources();

@@ -41,7 +41,7 @@ const Bootstrap* find(const std::string& name) {
 }
 }  // namespace
 
-Selected select_backend(Presentation mode, std::string& error) {
+std::string chosen_backend_name() {
     const char* env = std::getenv("TOLVANE_BACKEND");
     std::string name;
     if (env && *env) {
@@ -57,6 +57,11 @@ Selected select_backend(Presentation mode, std::string& error) {
         else if (set("DISPLAY") && find("x11")) name = "x11";
         else name = "headless";
     }
+    return name;
+}
+
+Selected select_backend(Presentation mode, std::string& error) {
+    const std::string name = chosen_backend_name();
     const Bootstrap* chosen = find(name);
     if (!chosen) {
         bool known = false;

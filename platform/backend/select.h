@@ -19,5 +19,7 @@ struct Selected {
 // when neither is. The chosen backend is opened
 // for `mode`.
 Selected select_backend(Presentation mode, std::string& error);
+// The name of the backend select_backend() takes, as the environment says.
+std::string chosen_backend_name();
 
 }  // namespace platform::backend

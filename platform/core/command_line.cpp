@@ -12,13 +12,15 @@ namespace platform {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tolvane [/s | /c] [-window-id ID | -root] [-display DISPLAY]\n"
+    "Usage: tolvane [/s [--background] | /c] [-window-id ID | -root] [-display DISPLAY]\n"
     "Green leaves fall on a black screen and pile up until a key, a click or a\n"
     "movement of the mouse ends it.\n"
     "\n"
     "  /s, -s, s         run the saver: cover every monitor and hold the keyboard\n"
     "                    and the pointer; with password protection on, ending it\n"
     "                    asks for the saver password\n"
+    "  --background      with /s: return (status 0) once the session is locked,\n"
+    "                    the lock going on; for an idle daemon's before-sleep hook\n"
     "  /c, -c, c         open the settings (so does any other text, or none)\n"
     "  -window-id ID     draw the leaves into the X window ID (0x... or decimal),\n"
     "  --window-id ID    as an XScreenSaver display mode: no grabs, no dialogs,\n"
@@ -30,10 +32,11 @@ constexpr const char* kUsage =
     "  --version         print the version and exit\n"
     "\n"
     "Environment:\n"
-    "  DISPLAY              the X display; without one the run is headless\n"
+    "  WAYLAND_DISPLAY      the Wayland display, used before DISPLAY\n"
+    "  DISPLAY              the X display; without either the run is headless\n"
     "  XSCREENSAVER_WINDOW  the window to draw into, as -window-id\n"
     "  TOLVANE_WINDIR       the directory of the settings file\n"
-    "  TOLVANE_BACKEND      x11 or headless\n"
+    "  TOLVANE_BACKEND      wayland, x11 or headless\n"
     "  TOLVANE_SCRIPT       the input script of a headless run\n"
     "  TOLVANE_SCREEN       the size of a headless screen, WIDTHxHEIGHT\n"
     "\n"
@@ -99,6 +102,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const char*
             const std::optional<unsigned long> id = parse_window_id(value);
             if (!id) return bad(a + " takes a window id in hex (0x...) or decimal, not '" + value + "'");
             c.host = HostWindow{false, *id, a + " " + value};
+        } else if (is_option(a, "background")) {
+            c.background = true;
         } else if (is_option(a, "root")) {
             c.host = HostWindow{true, 0, a};
         } else if (!is_option(a, "window") && !is_option(a, "fps")) {
@@ -117,6 +122,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const char*
             return bad(std::string("XSCREENSAVER_WINDOW is not a window id: '") + xscreensaver_window + "'");
         c.host = HostWindow{false, *id, "$XSCREENSAVER_WINDOW"};
     }
+    if (c.background && (c.host || !is_saver_switch(c.program_line)))
+        return bad("--background locks the session, so it goes with /s only, without a window to draw into");
     return c;
 }
 

@@ -56,8 +56,8 @@ WaylandBackend::~WaylandBackend() {
         // locked without its client, until a new one takes it over.
         while (!m_windows.empty()) destroy_window(*m_windows.back());
         for (auto& o : m_outputs) {
-            o->shown.reset();
             if (o->lock_surface) ext_session_lock_surface_v1_destroy(o->lock_surface);
+            o->shown.reset();
         }
         if (m_cursor_surface) wl_surface_destroy(m_cursor_surface);
         if (m_cursor_theme) wl_cursor_theme_destroy(m_cursor_theme);

@@ -5,12 +5,10 @@
 // go. The lock is given back only when the program ends by itself.
 #include <wayland-client.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 
 #include "backend/wayland/layout.h"
+#include "core/background.h"
 #include "backend/wayland/wayland_backend.h"
 #include "ext-session-lock-v1.h"
 #include "xdg-output-unstable-v1.h"
@@ -86,8 +84,9 @@ void WaylandBackend::global_removed(uint32_t name) {
     for (size_t i = 0; i < m_outputs.size(); ++i) {
         Output& o = *m_outputs[i];
         if (o.name != name) continue;
-        o.shown.reset();
+        // The role object goes before its surface, as the protocol demands.
         if (o.lock_surface) ext_session_lock_surface_v1_destroy(o.lock_surface);
+        o.shown.reset();
         if (o.xdg) zxdg_output_v1_destroy(o.xdg);
         wl_output_release(o.output);
         m_outputs.erase(m_outputs.begin() + static_cast<long>(i));
@@ -157,21 +156,9 @@ void WaylandBackend::lock_surface_configured(Output& o, uint32_t serial, uint32_
     show(s);
 }
 
-void WaylandBackend::tell_locked() {
-    const char* fd = std::getenv(kLockedFdVariable);
-    if (!fd) return;
-    char* end = nullptr;
-    const long n = std::strtol(fd, &end, 10);
-    unsetenv(kLockedFdVariable);
-    if (!*fd || *end || n < 3 || n > 65535) return;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = write(static_cast<int>(n), &byte, 1);
-    close(static_cast<int>(n));
-}
-
 void WaylandBackend::locked() {
     m_lock_state = LockState::locked;
-    // The caller who asked to be told (--background) hears it once.
+    // A caller waiting for the lock (--background) may go now.
     tell_locked();
 }
 

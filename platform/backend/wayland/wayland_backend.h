@@ -53,9 +53,7 @@ using backend::TopLevel;
 // The status of a lock that cannot be had or cannot hold, the same as the
 // X11 backend's when its grabs fail.
 inline constexpr int kNoLockStatus = 3;
-// The write end of a pipe on which a saver says, with one byte, that the
-// session is locked; whoever waits for it (--background) reads it.
-inline constexpr const char* kLockedFdVariable = "TOLVANE_LOCKED_FD";
+
 
 // One wl_surface of ours showing rectangle `rect` of our screen: a lock
 // surface on an output, or a desktop window.
@@ -149,7 +147,6 @@ private:
     std::optional<uint64_t> repeat_deadline() const;
 
     bool lock(std::string& error);
-    void tell_locked();
     void make_lock_surface(Output& o);
     void relayout();
     Output* output_of(wl_surface* surface);
