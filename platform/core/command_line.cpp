@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tolvane [/s [--background] | /c] [-window-id ID | -root] [-display DISPLAY]\n"
+    "Usage: tolvane [/s | /c] [--background] [-window-id ID | -root] [-display DISPLAY]\n"
     "Green leaves fall on a black screen and pile up until a key, a click or a\n"
     "movement of the mouse ends it.\n"
     "\n"
