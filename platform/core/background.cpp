@@ -1,6 +1,7 @@
 // The caller of a --background run waits for one byte from the run.
 #include "core/background.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,9 @@ bool go_to_background() {
         close(sv[0]);
         setsid();
         // Every process of the run keeps it, so that it closes only when
-        // the run is over.
-        const int fd = dup(sv[1]);
+        // the run is over; high, out of the way of the descriptors a guard
+        // hands its saver (3 and up).
+        const int fd = fcntl(sv[1], F_DUPFD, 64);
         close(sv[1]);
         if (fd >= 0) setenv(kLockedFdVariable, std::to_string(fd).c_str(), 1);
         return true;

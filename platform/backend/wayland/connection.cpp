@@ -4,6 +4,8 @@
 // the signal pipe and the next deadline (a timer's or a key repeat's).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/wayland/guard.h"
 #include "backend/wayland/wayland.h"
 #include "backend/wayland/wayland_backend.h"
 #include "ext-session-lock-v1.h"
@@ -79,6 +82,8 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         error = "a window to draw into is an X11 window; Wayland has no such thing";
         return false;
     }
+    if (const char* fd = std::getenv(kGuardFdVariable); fd && mode == Presentation::saver)
+        if (!open_guard_link(fd, error)) return false;
     if (!connect(error)) return false;
     if (mode == Presentation::saver) {
         if (!lock(error)) return false;
@@ -96,7 +101,29 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
     if (m_cursor_theme)
         if (wl_cursor* c = wl_cursor_theme_get_cursor(m_cursor_theme, "left_ptr"); c && c->image_count > 0)
             m_cursor_image = c->images[0];
-    return install_signal_handlers(error);
+    // A saver run by the guard dies of SIGTERM as of any other signal.
+    return m_guard_fd >= 0 || install_signal_handlers(error);
+}
+
+bool WaylandBackend::open_guard_link(const char* text, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(text, &end, 10);
+    struct stat st {};
+    if (!*text || *end || errno || fd < 0 || fd > 1024 || fstat(static_cast<int>(fd), &st) != 0 ||
+        !S_ISSOCK(st.st_mode)) {
+        error = std::string(kGuardFdVariable) + " is not the guard's socket: \"" + text + "\"";
+        return false;
+    }
+    m_guard_fd = static_cast<int>(fd);
+    return true;
+}
+
+void WaylandBackend::tell_guard(char word) {
+    if (m_guard_fd < 0) return;
+    // A guard too busy to read misses a beat, not the saver's next frame.
+    [[maybe_unused]] ssize_t n = send(m_guard_fd, &word, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    m_last_beat = now();
 }
 
 bool WaylandBackend::connect(std::string& error) {
@@ -210,7 +237,15 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         if (deadline && t >= *deadline) return std::nullopt;
         std::optional<uint64_t> wake = deadline;
         if (std::optional<uint64_t> r = repeat_deadline()) wake = wake ? std::min(*wake, *r) : *r;
+        if (m_guard_fd >= 0) {
+            // The beat rides on the wakes the saver has anyway, its ticks; it
+            // wakes for one only when nothing else comes for a beat's time.
+            if (t >= m_last_beat + kHeartbeatMs) tell_guard(heartbeat);
+            const uint64_t latest = m_last_beat + kHeartbeatMs + kHeartbeatMs / 2;
+            wake = wake ? std::min(*wake, latest) : latest;
+        }
         const int timeout = wake ? static_cast<int>(std::min<uint64_t>(*wake - std::min(*wake, t), INT_MAX)) : -1;
+        if (timeout == 0) continue;
 
         while (wl_display_prepare_read(m_display) != 0) dispatch_pending();
         // What the events just handled asked for goes out before the sleep;

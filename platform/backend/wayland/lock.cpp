@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "backend/wayland/guard.h"
 #include "backend/wayland/layout.h"
 #include "core/background.h"
 #include "backend/wayland/wayland_backend.h"
@@ -160,6 +161,7 @@ void WaylandBackend::locked() {
     m_lock_state = LockState::locked;
     // A caller waiting for the lock (--background) may go now.
     tell_locked();
+    tell_guard(locked_word);
 }
 
 void WaylandBackend::lock_finished() {
@@ -220,7 +222,8 @@ void WaylandBackend::finish() {
     m_lock = nullptr;
     m_lock_state = LockState::none;
     m_lock_surfaces_wanted = false;
-    round_trip();
+    // Only now may the guard end: the compositor has unlocked the session.
+    if (round_trip()) tell_guard(unlocked_word);
 }
 
 }  // namespace platform::wayland

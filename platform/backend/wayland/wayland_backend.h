@@ -137,6 +137,8 @@ public:
 
 private:
     bool connect(std::string& error);
+    bool open_guard_link(const char* text, std::string& error);
+    void tell_guard(char word);
     void add_seat_listener();
     void add_output_listeners(Output& o);
     bool install_signal_handlers(std::string& error);
@@ -209,6 +211,8 @@ private:
     wl_surface* m_cursor_surface = nullptr;
     wl_cursor_image* m_cursor_image = nullptr;
 
+    int m_guard_fd = -1;  // a saver run by the guard tells it here that it lives
+    uint64_t m_last_beat = 0;
     bool m_active = true;
     std::deque<Event> m_pending;
     struct sigaction m_old_term {}, m_old_int {};
