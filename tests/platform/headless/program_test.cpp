@@ -188,6 +188,28 @@ TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithOrWithoutADisplay) {
     EXPECT_NE(bad.err.find("-window-id takes a window id"), std::string::npos) << bad.err;
 }
 
+// Only a script makes a run without a display headless: on a text console or
+// over SSH every mode says so and ends before the program runs.
+TEST_F(Program, WithNeitherDisplayNorScriptEveryModeSaysNoDisplayWasFoundAndExits2) {
+    const std::string said =
+        "tolvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one, give a "
+        "headless script in TOLVANE_SCRIPT (see tolvane(1))\n";
+    m_env.erase("TOLVANE_BACKEND");
+    for (bool empty : {true, false}) {
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "TOLVANE_SCRIPT"}) {
+            if (empty) m_env[variable] = "";
+            else m_env.erase(variable);
+        }
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"/s"}, {"/c"}, {}}) {
+            const std::string mode = args.empty() ? "no mode" : args[0];
+            Outcome r = run(args);
+            EXPECT_EQ(r.status, 2) << mode << (empty ? ", variables empty" : ", variables unset") << ": " << r.err;
+            EXPECT_EQ(r.err, said) << mode;
+            EXPECT_EQ(r.out, "") << mode;
+        }
+    }
+}
+
 TEST_F(Program, WithoutADisplayTheDefaultIsHeadlessAt640x480) {
     m_env.erase("TOLVANE_BACKEND");
     m_env.erase("TOLVANE_SCREEN");
