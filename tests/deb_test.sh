@@ -71,7 +71,7 @@ check_installed() {
 if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
   # A fresh root for every run, unpacked from one made by debootstrap and
   # kept outside the checkout.
-  cache="${XDG_CACHE_HOME:-$HOME/.cache}/tolvane"
+  cache=/var/cache/tolvane
   mkdir -p "$cache"
   tarball="$cache/debian-12-minbase.tar"
   mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
