@@ -34,6 +34,11 @@ constexpr Bootstrap kBackends[] = {
 // Backends a build may lack, so that naming one gives the right complaint.
 constexpr const char* kKnownNames[] = {"wayland", "x11", "headless"};
 
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
 const Bootstrap* find(const std::string& name) {
     for (const Bootstrap& b : kBackends)
         if (name == b.name) return &b;
@@ -41,27 +46,32 @@ const Bootstrap* find(const std::string& name) {
 }
 }  // namespace
 
-std::string chosen_backend_name() {
+// The backend the environment names, or "" with the reason when it names none.
+std::string chosen_backend_name(std::string& error) {
     const char* env = std::getenv("TOLVANE_BACKEND");
-    std::string name;
-    if (env && *env) {
-        name = env;
-    } else {
-        // A Wayland session with Xwayland sets both; its X server's grabs
-        // hold none of the compositor's own windows and keys.
-        auto set = [](const char* variable) {
-            const char* value = std::getenv(variable);
-            return value && *value;
-        };
-        if (set("WAYLAND_DISPLAY") && find("wayland")) name = "wayland";
-        else if (set("DISPLAY") && find("x11")) name = "x11";
-        else name = "headless";
-    }
-    return name;
+    if (env && *env) return env;
+    // A Wayland session with Xwayland sets both; its X server's grabs hold
+    // none of the compositor's own windows and keys.
+    if (set("WAYLAND_DISPLAY") && find("wayland")) return "wayland";
+    if (set("DISPLAY") && find("x11")) return "x11";
+    if (set("TOLVANE_SCRIPT")) return "headless";
+    // Without a script a headless run would only wait for input that never
+    // comes: someone on a text console or over SSH meant a display.
+    error = std::string(set("WAYLAND_DISPLAY") ? "this build has no Wayland backend for WAYLAND_DISPLAY"
+                        : set("DISPLAY")       ? "this build has no X11 backend for DISPLAY"
+                                               : "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+            "; to run without one, give a headless script in TOLVANE_SCRIPT (see tolvane(1))";
+    return {};
+}
+
+std::string chosen_backend_name() {
+    std::string error;
+    return chosen_backend_name(error);
 }
 
 Selected select_backend(Presentation mode, std::string& error) {
-    const std::string name = chosen_backend_name();
+    const std::string name = chosen_backend_name(error);
+    if (name.empty()) return {};
     const Bootstrap* chosen = find(name);
     if (!chosen) {
         bool known = false;
