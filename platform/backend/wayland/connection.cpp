@@ -236,7 +236,7 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         }
         if (deadline && t >= *deadline) return std::nullopt;
         std::optional<uint64_t> wake = deadline;
-        if (std::optional<uint64_t> r = repeat_deadline()) wake = wake ? std::min(*wake, *r) : *r;
+        if (std::optional<uint64_t> r = m_repeat.deadline()) wake = wake ? std::min(*wake, *r) : *r;
         if (m_guard_fd >= 0) {
             // The beat rides on the wakes the saver has anyway, its ticks; it
             // wakes for one only when nothing else comes for a beat's time.

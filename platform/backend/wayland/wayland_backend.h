@@ -16,6 +16,7 @@
 #include "backend/backend.h"
 #include "backend/wayland/buffers.h"
 #include "backend/wayland/keymap.h"
+#include "backend/wayland/repeat.h"
 #include "core/keys.h"
 
 struct wl_display;
@@ -146,7 +147,6 @@ private:
     void connection_lost();
     void dispatch_pending();
     void check_repeat(uint64_t t);
-    std::optional<uint64_t> repeat_deadline() const;
 
     bool lock(std::string& error);
     void make_lock_surface(Output& o);
@@ -196,9 +196,7 @@ private:
     keys::Keyboard m_key_meaning;
     std::bitset<256> m_keys_down;
     bool m_modifier_told[3] = {};  // Shift, Ctrl, Alt as USER was told of them
-    int32_t m_repeat_rate = 25, m_repeat_delay = 600;
-    std::optional<uint32_t> m_repeating;
-    uint64_t m_next_repeat = 0;
+    KeyRepeat m_repeat;
 
     wl_surface* m_pointer_surface = nullptr;  // where the pointer is, when on ours
     uint32_t m_pointer_serial = 0;
