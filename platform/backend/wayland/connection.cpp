@@ -29,6 +29,9 @@
 namespace platform::wayland {
 namespace {
 
+// The longest sleep of a saver's during which the compositor's events wait.
+constexpr int kBatchedSleepMs = 100;
+
 int g_signal_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_last_signal = 0;
 
@@ -251,9 +254,18 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         // What the events just handled asked for goes out before the sleep;
         // a full socket waits for room in the same poll.
         bool unsent = wl_display_flush(m_display) < 0 && errno == EAGAIN;
-        pollfd fds[2] = {{wl_display_get_fd(m_display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
-                         {g_signal_pipe[0], POLLIN, 0}};
-        const int n = poll(fds, 2, timeout);
+        // A saver's sleep until its next tick is not cut short by what the
+        // compositor says meanwhile (mostly that it is done with the buffer
+        // of the last frame): it is read at the tick, input included, so
+        // the process wakes once a tick and a key waits at most one.
+        const bool batched = m_mode == Presentation::saver && wake && timeout <= kBatchedSleepMs;
+        const short wanted = static_cast<short>((batched ? 0 : POLLIN) | (unsent ? POLLOUT : 0));
+        pollfd fds[2] = {{wl_display_get_fd(m_display), wanted, 0}, {g_signal_pipe[0], POLLIN, 0}};
+        int n = poll(fds, 2, timeout);
+        if (batched && n >= 0) {
+            pollfd now{fds[0].fd, POLLIN, 0};
+            if (poll(&now, 1, 0) > 0) fds[0].revents |= now.revents, n += n == 0;
+        }
         if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
             if (wl_display_read_events(m_display) < 0) connection_lost();
         } else {
