@@ -32,15 +32,6 @@ namespace {
 // The longest sleep of a saver's during which the compositor's events wait.
 constexpr int kBatchedSleepMs = 100;
 
-int g_signal_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_last_signal = 0;
-
-void on_signal(int signo) {
-    g_last_signal = signo;
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
-}
-
 void registry_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     static_cast<WaylandBackend*>(data)->global_added(registry, name, interface, version);
 }
@@ -70,13 +61,6 @@ WaylandBackend::~WaylandBackend() {
         wl_display_flush(m_display);
         wl_display_disconnect(m_display);
     }
-    if (m_signals_installed) {
-        sigaction(SIGTERM, &m_old_term, nullptr);
-        sigaction(SIGINT, &m_old_int, nullptr);
-        close(g_signal_pipe[0]);
-        close(g_signal_pipe[1]);
-        g_signal_pipe[0] = g_signal_pipe[1] = -1;
-    }
 }
 
 bool WaylandBackend::open(Presentation mode, std::string& error) {
@@ -105,20 +89,16 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         if (wl_cursor* c = wl_cursor_theme_get_cursor(m_cursor_theme, "left_ptr"); c && c->image_count > 0)
             m_cursor_image = c->images[0];
     // A saver run by the guard dies of SIGTERM as of any other signal.
-    return m_guard_fd >= 0 || install_signal_handlers(error);
+    return m_guard_fd >= 0 || m_quit_signals.install(error);
 }
 
 bool WaylandBackend::open_guard_link(const char* text, std::string& error) {
-    char* end = nullptr;
-    errno = 0;
-    const long fd = std::strtol(text, &end, 10);
-    struct stat st {};
-    if (!*text || *end || errno || fd < 0 || fd > 1024 || fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode)) {
+    const std::optional<int> fd = inherited_socket(text);
+    if (!fd) {
         error = std::string(kGuardFdVariable) + " is not the guard's socket: \"" + text + "\"";
         return false;
     }
-    m_guard_fd = static_cast<int>(fd);
+    m_guard_fd = *fd;
     return true;
 }
 
@@ -187,26 +167,7 @@ void WaylandBackend::global_added(wl_registry* registry, uint32_t name, const ch
     }
 }
 
-bool WaylandBackend::install_signal_handlers(std::string& error) {
-    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot create the signal pipe";
-        return false;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, &m_old_term);
-    sigaction(SIGINT, &sa, &m_old_int);
-    m_signals_installed = true;
-    return true;
-}
-
-uint64_t WaylandBackend::now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+uint64_t WaylandBackend::now() { return monotonic_ms(); }
 
 void WaylandBackend::connection_lost() {
     const int code = wl_display_get_error(m_display);
@@ -260,7 +221,7 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         // the process wakes once a tick and a key waits at most one.
         const bool batched = m_mode == Presentation::saver && wake && timeout <= kBatchedSleepMs;
         const short wanted = static_cast<short>((batched ? 0 : POLLIN) | (unsent ? POLLOUT : 0));
-        pollfd fds[2] = {{wl_display_get_fd(m_display), wanted, 0}, {g_signal_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{wl_display_get_fd(m_display), wanted, 0}, {QuitSignals::reader(), POLLIN, 0}};
         int n = poll(fds, 2, timeout);
         if (batched && n >= 0) {
             pollfd now{fds[0].fd, POLLIN, 0};
@@ -272,13 +233,11 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
             wl_display_cancel_read(m_display);
         }
         if (n > 0 && (fds[1].revents & POLLIN)) {
-            char buf[16];
-            while (read(g_signal_pipe[0], buf, sizeof buf) > 0) {
-            }
+            QuitSignals::drain();
             // A signal ends the run and gives nothing back: a lock stays held.
             Event quit;
             quit.type = Event::Type::quit;
-            quit.exit_code = 128 + g_last_signal;
+            quit.exit_code = 128 + QuitSignals::last();
             push(quit);
         }
     }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/process.h"
 #include "kernel/profile.h"
 
 namespace platform::wayland {
@@ -45,11 +46,7 @@ void on_signal(int signo) {
     errno = saved;
 }
 
-uint64_t now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+uint64_t now_ms() { return monotonic_ms(); }
 
 std::string describe(int status) {
     if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));

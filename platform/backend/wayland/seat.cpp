@@ -187,14 +187,16 @@ void WaylandBackend::pointer_left() {
     m_pointer_surface = nullptr;
     // A button held as the pointer left is let go of there: the compositor
     // sends its release to whoever has the pointer now.
-    if (m_left_down) {
-        m_left_down = false;
-        Event up;
-        up.type = Event::Type::button_up;
-        up.button = backend::Button::left;
-        up.pos = m_cursor;
-        push(up);
-    }
+    if (m_left_down) let_go_of_left_button();
+}
+
+void WaylandBackend::let_go_of_left_button() {
+    m_left_down = false;
+    Event up;
+    up.type = Event::Type::button_up;
+    up.button = backend::Button::left;
+    up.pos = m_cursor;
+    push(up);
 }
 
 void WaylandBackend::pointer_moved(double x, double y) {

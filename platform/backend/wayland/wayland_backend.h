@@ -18,6 +18,7 @@
 #include "backend/wayland/keymap.h"
 #include "backend/wayland/repeat.h"
 #include "core/keys.h"
+#include "core/process.h"
 
 struct wl_display;
 struct wl_registry;
@@ -142,7 +143,6 @@ private:
     void tell_guard(char word);
     void add_seat_listener();
     void add_output_listeners(Output& o);
-    bool install_signal_handlers(std::string& error);
     bool round_trip();
     void connection_lost();
     void dispatch_pending();
@@ -162,6 +162,7 @@ private:
     void keep_apart();
     void toplevel_states_changed();
     void caption_dragged(Window& w);
+    void let_go_of_left_button();
 
     std::unique_ptr<Surface> new_surface();
     void show(Surface& s);
@@ -213,8 +214,7 @@ private:
     uint64_t m_last_beat = 0;
     bool m_active = true;
     std::deque<Event> m_pending;
-    struct sigaction m_old_term {}, m_old_int {};
-    bool m_signals_installed = false;
+    QuitSignals m_quit_signals;
 };
 
 }  // namespace platform::wayland

@@ -16,16 +16,12 @@
 namespace platform::x11 {
 
 bool X11Backend::open_guard_link(const char* text, std::string& error) {
-    char* end = nullptr;
-    errno = 0;
-    const long fd = std::strtol(text, &end, 10);
-    struct stat st {};
-    if (!*text || *end || errno || fd < 0 || fd > 1024 || fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode)) {
+    const std::optional<int> fd = inherited_socket(text);
+    if (!fd) {
         error = std::string(kGuardFdVariable) + " is not the guard's socket: \"" + text + "\"";
         return false;
     }
-    m_guard_fd = static_cast<int>(fd);
+    m_guard_fd = *fd;
     return true;
 }
 
