@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "lock/cover.h"
 
 namespace platform::backend {
 
@@ -17,5 +18,15 @@ struct Selected {
 // this build has it) and headless when not. The chosen backend is opened
 // for `mode`.
 Selected select_backend(Presentation mode, std::string& error);
+
+// For a saver: the cover of the lock's guard on the backend chosen as above,
+// connected. No cover, and ok, for a backend whose saver runs without a
+// guard (headless); not ok, with the reason, when the cover cannot be had.
+struct SelectedCover {
+    bool ok = false;
+    std::unique_ptr<lock::Cover> cover;
+    std::string name;
+};
+SelectedCover select_cover(std::string& error);
 
 }  // namespace platform::backend
