@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "backend/headless/headless.h"
 
@@ -31,21 +32,35 @@ constexpr Bootstrap kBackends[] = {
 // Backends a build may lack, so that naming one gives the right complaint.
 constexpr const char* kKnownNames[] = {"x11", "headless"};
 
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
 const Bootstrap* find(const std::string& name) {
     for (const Bootstrap& b : kBackends)
         if (name == b.name) return &b;
     return nullptr;
 }
 
-std::string chosen_name() {
+// The backend's name, or nothing with the reason.
+std::optional<std::string> chosen_name(std::string& error) {
     const char* env = std::getenv("TOLVANE_BACKEND");
     if (env && *env) return env;
-    const char* display = std::getenv("DISPLAY");
-    return display && *display && find("x11") ? "x11" : "headless";
+    if (set("DISPLAY") && find("x11")) return "x11";
+    if (set("TOLVANE_SCRIPT")) return "headless";
+    // Without a script a headless run would only wait for input that never
+    // comes: someone on a text console or over SSH meant a display.
+    error = std::string(set("DISPLAY") ? "this build has no X11 backend for DISPLAY"
+                                       : "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+            "; to run without one, give a headless script in TOLVANE_SCRIPT (see tolvane(1))";
+    return std::nullopt;
 }
 
 const Bootstrap* choose(std::string& name, std::string& error) {
-    name = chosen_name();
+    std::optional<std::string> chosen_as = chosen_name(error);
+    if (!chosen_as) return nullptr;
+    name = *chosen_as;
     const Bootstrap* chosen = find(name);
     if (!chosen) {
         bool known = false;
