@@ -357,7 +357,7 @@ pid_t Guard::fork_child(const StartRequest& r, int link) {
         if (send_with_fds(m_helper_socket, &r, sizeof r, fds, 2) && poll(&p, 1, kHelperAnswerMs) == 1 &&
             recv(m_helper_socket, &pid, sizeof pid, 0) == static_cast<ssize_t>(sizeof pid) && pid > 0)
             return pid;
-        report("the helper that starts the saver did not; the guard starts it itself from now on");
+        report("the helper that starts the saver did not; the guard starts each saver itself");
         close(m_helper_socket);
         m_helper_socket = -1;
     }
