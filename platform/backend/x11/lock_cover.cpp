@@ -4,6 +4,7 @@
 
 #include "backend/x11/x11.h"
 #include "backend/x11/x11_backend.h"
+#include "core/background.h"
 
 namespace platform::x11 {
 namespace {
@@ -12,7 +13,12 @@ class X11Cover final : public lock::Cover {
 public:
     bool open(std::string& error) { return m_backend.open(Presentation::saver, error); }
 
-    bool cover(std::string& error) override { return m_backend.raise_cover(error); }
+    bool cover(std::string& error) override {
+        if (!m_backend.raise_cover(error)) return false;
+        // Covered and grabbed: a caller waiting for that (--background) may go.
+        tell_locked();
+        return true;
+    }
     unsigned long window() const override { return m_backend.cover_window(); }
     int fd() const override { return m_backend.connection_fd(); }
     Served serve(std::vector<Event>& input) override {
