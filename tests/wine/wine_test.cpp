@@ -385,6 +385,7 @@ TEST_P(Wine, OneCopyAtATime) {
     EXPECT_EQ(settings->wait_exit(30000), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Wine, ::testing::Values("i686", "x86_64"));
+INSTANTIATE_TEST_SUITE_P(Targets, Wine, ::testing::Values("i686", "x86_64"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
