@@ -13,8 +13,29 @@
 #include "backend/x11/errors.h"
 #include "backend/x11/x11.h"
 #include "backend/x11/x11_backend.h"
+#include "lock/lock.h"
 
 namespace platform::x11 {
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_last_signal = 0;
+
+void on_signal(int signo) {
+    g_last_signal = signo;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int signal_pipe_reader() { return g_signal_pipe[0]; }
+int last_signal() { return g_last_signal; }
+
+bool signal_arrives_within(int ms) {
+    pollfd p{g_signal_pipe[0], POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
 
 X11Backend::~X11Backend() {
     if (m_display) {
@@ -24,7 +45,13 @@ X11Backend::~X11Backend() {
         if (m_gc) XFreeGC(m_display, m_gc);
         XCloseDisplay(m_display);
     }
-    if (m_guard_fd >= 0) close(m_guard_fd);
+    if (m_signals_installed) {
+        sigaction(SIGTERM, &m_old_term, nullptr);
+        sigaction(SIGINT, &m_old_int, nullptr);
+        close(g_signal_pipe[0]);
+        close(g_signal_pipe[1]);
+        g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    }
 }
 
 bool X11Backend::open(Presentation mode, std::string& error) {
@@ -44,9 +71,19 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     const int screen = DefaultScreen(m_display);
     m_root = RootWindow(m_display, screen);
 
-    if (mode == Presentation::hosted) {
+    if (mode == Presentation::guarded) {
+        lock::Guarded* guarded = lock::guarded();
+        if (!guarded || !guarded->window) {
+            error = "a guarded saver needs its guard's link and cover";
+            return false;
+        }
+        m_link = guarded->link.get();
+        HostWindow cover;
+        cover.id = guarded->window;
+        cover.named_by = "the guard's cover";
+        if (!open_hosted(cover, error)) return false;
+    } else if (mode == Presentation::hosted) {
         if (!open_hosted(host_window(), error)) return false;
-        if (const char* fd = std::getenv(kGuardFdVariable); fd && !open_guard_link(fd, error)) return false;
     } else {
         XWindowAttributes root{};
         if (!XGetWindowAttributes(m_display, m_root, &root)) {
@@ -82,8 +119,9 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     unsigned mask;
     if (XQueryPointer(m_display, m_root, &root_return, &child, &x, &y, &wx, &wy, &mask)) m_cursor = {x, y};
     // A saver run by the guard dies of SIGTERM like of any other signal, so
-    // that a signal can never pass for the end the password allows.
-    return m_guard_fd >= 0 || m_quit_signals.install(error);
+    // that a signal can never pass for the end the password allows; the
+    // guard's cover leaves the signals to the guard.
+    return mode == Presentation::guarded || mode == Presentation::saver || install_signal_handlers(error);
 }
 
 bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string& error) {
@@ -112,6 +150,21 @@ bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string&
     return true;
 }
 
+bool X11Backend::install_signal_handlers(std::string& error) {
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = "cannot create the signal pipe";
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, &m_old_term);
+    sigaction(SIGINT, &sa, &m_old_int);
+    m_signals_installed = true;
+    return true;
+}
+
 void X11Backend::intern_atoms() {
     const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME",     "UTF8_STRING",
                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_MOTIF_WM_HINTS",
@@ -137,7 +190,7 @@ std::vector<Rect> X11Backend::monitors() const {
     const Rect screen = Rect::from_size(0, 0, m_size.width, m_size.height);
     std::vector<Rect> out;
     int major = 0, minor = 0;
-    if ((m_hosted == None || m_guard_fd >= 0) && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
+    if ((m_hosted == None || m_mode == Presentation::guarded) && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 5))) {
         int n = 0;
         if (XRRMonitorInfo* info = XRRGetMonitors(m_display, m_root, True, &n)) {
