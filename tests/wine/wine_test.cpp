@@ -438,8 +438,15 @@ TEST_P(Wine, OneSaverAtATimeAndTheSettingsStopNone) {
     auto settings = saver("/c:12345");
     ASSERT_TRUE(wait_window("Tolvane 0.1"));
     auto first = saver("/s");
-    EXPECT_TRUE(wait_green()) << "a saver started beside the settings draws";
-    EXPECT_TRUE(first->running());
+    // Covered: nothing of the settings shows, only the saver's black and its
+    // leaves (the settings' icon is a green leaf too).
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            std::vector<uint32_t> s = screen();
+            return std::all_of(s.begin(), s.end(), [](uint32_t p) { return p == 0 || p == kGreen; });
+        },
+        60000))
+        << "a saver started beside the settings covers them";
     auto second = saver("/s");
     // A saver that started would run until a key or a movement, and none comes.
     EXPECT_EQ(second->wait_exit(60000), 0) << "a second saver refuses to start beside the first";
@@ -551,15 +558,20 @@ TEST_P(WineTwoMonitors, TheSaverCoversBothAndAsksOnTheMonitorWithThePointer) {
 
     xdotool({"key", "x"});
     ASSERT_TRUE(wait_window("Tolvane v.0.0")) << "a key asks for the password";
+    // Whole on the left monitor and centred across it, once it is drawn.
     std::optional<Area> box;
-    EXPECT_TRUE(x11test::wait_until([&] { return (box = dialog_in(whole_screen())).has_value(); }, 30000));
-    if (box) {
-        EXPECT_TRUE(box->left >= kLeftMonitor.left && box->top >= kLeftMonitor.top &&
-                    box->right <= kLeftMonitor.right && box->bottom <= kLeftMonitor.bottom)
-            << "the dialog (" << box->left << "," << box->top << ")-(" << box->right << "," << box->bottom
-            << ") lies whole on the left monitor";
-        EXPECT_LE(std::abs((box->left + box->right) / 2 - 320), 20) << "centred across it";
-    }
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            box = dialog_in(whole_screen());
+            return box && box->left >= kLeftMonitor.left && box->top >= kLeftMonitor.top &&
+                   box->right <= kLeftMonitor.right && box->bottom <= kLeftMonitor.bottom &&
+                   std::abs((box->left + box->right) / 2 - 320) <= 20;
+        },
+        30000))
+        << "the dialog lies whole on the left monitor, centred across it: "
+        << (box ? "(" + std::to_string(box->left) + "," + std::to_string(box->top) + ")-(" +
+                      std::to_string(box->right) + "," + std::to_string(box->bottom) + ")"
+                : std::string("none seen"));
     ASSERT_TRUE(focus("Tolvane v.0.0"));
     xdotool({"type", "--delay", "30", kPassword});
     xdotool({"key", "Return"});
