@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix as the README says, checks what a
-# user then has, and removes it again the README's way.
+# user then has, and removes it again the README's way: nothing of it is left,
+# not even an empty folder.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -29,7 +30,10 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 
 MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual does not render"
 xmllint --noout "$prefix/share/xscreensaver/config/tolvane.xml" || fail "tolvane.xml is not well-formed XML"
 
-xargs rm < "$build/install_manifest.txt"
-left=$(find "$prefix" -type f)
+# The prefix holds a file of the user's own, which must stay.
+touch "$prefix/share/mine"
+"$(dirname "$0")/../scripts/uninstall" "$build" >/dev/null
+left=$(find "$prefix" -mindepth 1 ! -path "$prefix/share" ! -path "$prefix/share/mine")
 [ -z "$left" ] || fail "uninstalling left: $left"
+[ -f "$prefix/share/mine" ] || fail "uninstalling removed a file it did not install"
 echo "install: all in place, and all gone again"

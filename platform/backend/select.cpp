@@ -28,6 +28,11 @@ constexpr Bootstrap kBackends[] = {
 // Backends a build may lack, so that naming one gives the right complaint.
 constexpr const char* kKnownNames[] = {"x11", "headless"};
 
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
 const Bootstrap* find(const std::string& name) {
     for (const Bootstrap& b : kBackends)
         if (name == b.name) return &b;
@@ -40,9 +45,17 @@ Selected select_backend(Presentation mode, std::string& error) {
     std::string name;
     if (env && *env) {
         name = env;
+    } else if (set("DISPLAY") && find("x11")) {
+        name = "x11";
+    } else if (set("TOLVANE_SCRIPT")) {
+        name = "headless";
     } else {
-        const char* display = std::getenv("DISPLAY");
-        name = display && *display && find("x11") ? "x11" : "headless";
+        // Without a script a headless run would only wait for input that never
+        // comes: someone on a text console or over SSH meant a display.
+        error = std::string(set("DISPLAY") ? "this build has no X11 backend for DISPLAY"
+                                           : "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+                "; to run without one, give a headless script in TOLVANE_SCRIPT (see tolvane(1))";
+        return {};
     }
     const Bootstrap* chosen = find(name);
     if (!chosen) {

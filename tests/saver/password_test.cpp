@@ -7,6 +7,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "in_process.h"
 #include "scenario.h"
 
 namespace {
@@ -208,6 +209,29 @@ TEST(Unlock, ProtectionIsReadAtTheTrigger) {
         auto r = run.finish(pid);
         EXPECT_EQ(r.status, c.status) << "PWProtected " << c.at_start << " then " << c.at_trigger << "\n" << r.err;
         EXPECT_EQ(unlock_up(run.text("after.txt")), c.status == kRunning) << run.text("after.txt");
+    }
+}
+
+using UnlockInProcess = tolvane_test::SaverInProcess;
+
+// The right password ends the delay: the wrong one after it is held for the
+// first delay again, not for the double of the one before. One process runs
+// the unlock dialog three times, as a saver that goes on after a right
+// password would.
+TEST_F(UnlockInProcess, TheRightPasswordStartsTheDelaysAgain) {
+    scenario::write_file(dir.file("control.ini"), scenario::protected_ini("secret"));
+    const struct {
+        const char* typed;
+        int result;
+        uint64_t ends_after;  // ms on the virtual clock
+    } attempts[] = {{"wrong", FALSE, 2000}, {"secret", TRUE, 0}, {"wrong", FALSE, 2000}};
+    for (const auto& a : attempts) {
+        script(lines({std::string("type ") + a.typed, "key Enter", "wait 2000", "key Enter", "wait 3000"}));
+        const uint64_t start = backend().now();
+        EXPECT_EQ(DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_GETPASSWORD), 0, DlgGetPassword), a.result) << a.typed;
+        EXPECT_EQ(backend().now() - start, a.ends_after)
+            << "\"" << a.typed << "\": the unlock dialog and its notice did not end when the delay had passed";
+        run();  // the rest of the script
     }
 }
 

@@ -35,6 +35,7 @@ TEST(CommandLine, EachSwitchRunsItsMode) {
         {"S", true},       {"/c", false},      {"-c", false},   {"c", false},    {"/C", false},
         {"-C", false},     {"C", false},       {"/s 5", false}, {"/s ", false},  {" /s", false},
         {"/sx", false},    {"/c 5", false},    {"", false},     {"/p", false},   {"x", false},
+        {"--bogus", false},
     };
     for (const Case& c : cases) {
         Program run;

@@ -22,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "password/password.h"
 
 extern char** environ;
@@ -30,9 +32,30 @@ namespace scenario {
 
 namespace {
 
-// A hung child is killed after this long, so a fault shows as a failure
-// instead of a stalled test run. No test asserts on time.
-constexpr int hang_limit_ms = 60000;
+// The runs of one test share one minute: a hung child is killed when it is
+// up, so a fault shows as a failure that says what hung, even in a test of
+// many runs, instead of a stalled test run. No test asserts on time.
+constexpr auto kTestLimit = std::chrono::seconds(60);
+
+std::chrono::steady_clock::time_point test_deadline() {
+    static std::string test;
+    static std::chrono::steady_clock::time_point deadline;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+    if (name != test || deadline == std::chrono::steady_clock::time_point{}) {
+        test = name;
+        deadline = std::chrono::steady_clock::now() + kTestLimit;
+    }
+    return deadline;
+}
+
+int ms_left(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<int64_t>(left.count(), 0));
+}
+
+const std::string kHung = "[scenario: gave up after the test's " + std::to_string(kTestLimit.count()) +
+                          " s waiting for the program to end its script; killed]";
 
 std::vector<std::string> child_environment(const std::string& screen, const std::string& windir,
                                            const std::string& script, const std::vector<std::string>& extra) {
@@ -184,12 +207,14 @@ Result Program::finish(int pid) const {
 
     Result result;
     char buffer[4096];
+    const auto deadline = test_deadline();
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, hang_limit_ms);
+        int ready = poll(&p, 1, ms_left(deadline));
         if (ready <= 0) {
             kill(pid, SIGKILL);
-            result.err += "\n[scenario: killed, the run hung]";
+            result.err += "\n" + kHung;
+            ADD_FAILURE() << kHung;
             break;
         }
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -214,8 +239,8 @@ std::string Program::read_fifo(const std::string& name) const {
     if (fd < 0) throw std::runtime_error("cannot open the pipe " + name);
     std::string text;
     char buffer[4096];
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_limit_ms);
-    while (std::chrono::steady_clock::now() < give_up) {
+    const auto deadline = test_deadline();
+    while (ms_left(deadline) > 0) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             text.append(buffer, static_cast<size_t>(n));
@@ -227,6 +252,9 @@ std::string Program::read_fifo(const std::string& name) const {
         if (poll(&p, 1, 10) == 0 || n == 0) usleep(2000);
     }
     close(fd);
+    if (text.empty())
+        ADD_FAILURE() << "[scenario: gave up after the test's " << kTestLimit.count() << " s waiting for the dump on the pipe "
+                      << name << "]";
     return text;
 }
 

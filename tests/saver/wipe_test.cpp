@@ -18,11 +18,8 @@
 #include <cstring>
 #include <new>
 
-#include "../platform/user/fixture.h"
+#include "in_process.h"
 #include "password/password.h"
-#include "resources.h"
-#include "scenario.h"
-#include "skeleton/skeleton.h"
 
 // The sanitizer's own operator delete must pair with its new, and its fake
 // stacks keep the locals of a function off the stack.
@@ -156,21 +153,12 @@ std::string typed(const char* password) {
     return s;
 }
 
-class Wipe : public tolvane_test::UserTest {
+class Wipe : public tolvane_test::SaverInProcess {
 protected:
-    Wipe() : UserTest({640, 480}) {}
-    void SetUp() override {
-        UserTest::SetUp();
-        setenv("TOLVANE_WINDIR", dir.path().c_str(), 1);
-        resources::register_program_resources();
-        GetIniEntries();
-    }
     void TearDown() override {
         g_armed = false;
-        unsetenv("TOLVANE_WINDIR");
-        UserTest::TearDown();
+        SaverInProcess::TearDown();
     }
-    scenario::TempDir dir;
 };
 
 TEST_F(Wipe, SettingAPasswordLeavesNoCopyInFreedMemory) {

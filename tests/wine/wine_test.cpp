@@ -458,7 +458,8 @@ TEST_P(Wine, OneSaverAtATimeAndTheSettingsStopNone) {
     EXPECT_EQ(settings->wait_exit(30000), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Wine, ::testing::Values("i686", "x86_64"));
+INSTANTIATE_TEST_SUITE_P(Targets, Wine, ::testing::Values("i686", "x86_64"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Two monitors on Xorg's dummy driver, the primary one right of and below the
 // other, so that the virtual screen starts left of and above the primary's

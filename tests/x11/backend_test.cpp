@@ -228,6 +228,24 @@ TEST_F(X11Backend, SaverShowsFillsInOrderThenPixels) {
     EXPECT_TRUE(shows(DefaultRootWindow(x), fb.bounds(), pixels_of(fb, fb.bounds())));
 }
 
+// The cover starts black, so a black fill is left out until something else
+// is drawn: a coloured fill (a dialog's) ends that, and the black fill that
+// clears it is sent.
+TEST_F(X11Backend, ABlackFillAfterAColouredOneIsShown) {
+    auto b = open_backend();
+    b->update_top_levels({saver_window()});
+    const Rect all{0, 0, kWidth, kHeight}, dialog{8, 8, 40, 30};
+    Framebuffer fb(kWidth, kHeight);
+    fb.take_dirty();
+    fb.fill(Region(dialog), 0xFFFFFF);
+    b->present(fb, fb.take_dirty());
+    ASSERT_TRUE(shows(DefaultRootWindow(x), all, pixels_of(fb, all))) << "the white fill was not shown";
+    fb.fill(Region(dialog), 0);
+    b->present(fb, fb.take_dirty());
+    EXPECT_TRUE(shows(DefaultRootWindow(x), all, pixels_of(fb, all)))
+        << "after 2 s the cleared dialog still shows: the black fill was left out";
+}
+
 INSTANTIATE_TEST_SUITE_P(ServerWithAndWithoutShm, X11BackendImages, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "with_mit_shm" : "without_mit_shm"; });
 

@@ -10,14 +10,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <dirent.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include "stored_password.h"
@@ -101,8 +103,13 @@ public:
         }
         probe = XOpenDisplay(server->name().c_str());
         ASSERT_NE(probe, nullptr);
+        before_saver();
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
         start_saver();
     }
+
+    // What a row needs done before the saver starts.
+    virtual void before_saver() {}
 
     virtual const char* wants_compositor() const { return nullptr; }
     virtual std::unique_ptr<x11test::Xvfb> start_server(std::string& why) {
@@ -160,8 +167,10 @@ public:
 
     void start_saver() {
         m_saver = std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_BINARY, "/s"}, env());
-        ASSERT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0 || !m_saver->running(); }, 15000));
-        ASSERT_TRUE(m_saver->running()) << m_saver->stderr_text();
+        ASSERT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0 || !m_saver->running(); }, 15000))
+            << "the saver drew nothing within 15 s: " << m_saver->stderr_text();
+        ASSERT_TRUE(m_saver->running()) << "the saver ended (status " << m_saver->wait_exit(0).value_or(-1)
+                                        << ") before it locked: " << m_saver->stderr_text();
         keys_at_desktop();  // the keys of before the lock are not the lock's fault
     }
 
@@ -235,13 +244,23 @@ public:
         return x11test::wait_until([&] { return count(kGreen) > 0 && screen() != before; }, 15000);
     }
 
+    // Presses and releases a key through XTEST from the probe, as a person
+    // at the keyboard would.
+    void type_key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(probe, sym);
+        XTestFakeKeyEvent(probe, code, True, CurrentTime);
+        XTestFakeKeyEvent(probe, code, False, CurrentTime);
+        XFlush(probe);
+    }
+
     // The right password, typed for real, ends the lock with 0.
     void unlock() {
-        ASSERT_TRUE(saver_draws()) << m_saver->stderr_text();
+        ASSERT_TRUE(saver_draws()) << "the saver did not draw again within 15 s: " << m_saver->stderr_text();
         // A dialog the attack's keys opened may hold some of them: start afresh.
         if (count(kWhite) > 0) {
             xdotool({"key", "Escape"});
-            ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000));
+            ASSERT_TRUE(x11test::wait_until([&] { return count(kWhite) == 0; }, 10000))
+                << "the dialog did not close on Escape within 10 s";
         }
         // A saver started again meanwhile may miss a key: ask until the
         // dialog shows, and clear what it holds before typing.
@@ -254,7 +273,8 @@ public:
         for (int i = 0; i < 8; ++i) xdotool({"key", "BackSpace"});
         xdotool({"type", "secret"});
         xdotool({"key", "Return"});
-        EXPECT_EQ(m_saver->wait_exit(20000), std::optional<int>(0)) << m_saver->stderr_text();
+        EXPECT_EQ(m_saver->wait_exit(20000), std::optional<int>(0))
+            << "the right password did not end the saver with 0 within 20 s: " << m_saver->stderr_text();
         EXPECT_TRUE(probe_grabs()) << "the input was not given back";
     }
 
@@ -268,20 +288,17 @@ public:
 };
 
 // The attacker's tools, each from a client of its own like the probe.
-void send_keys(Display* d, Window to, const std::string& text) {
-    for (char c : text + "\r") {
-        const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
-        XKeyEvent k{};
-        k.type = KeyPress;
-        k.display = d;
-        k.window = to;
-        k.root = DefaultRootWindow(d);
-        k.keycode = XKeysymToKeycode(d, sym);
-        k.same_screen = True;
-        XSendEvent(d, to, True, KeyPressMask, reinterpret_cast<XEvent*>(&k));
-        k.type = KeyRelease;
-        XSendEvent(d, to, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
-    }
+void send_key(Display* d, Window to, KeySym sym) {
+    XKeyEvent k{};
+    k.type = KeyPress;
+    k.display = d;
+    k.window = to;
+    k.root = DefaultRootWindow(d);
+    k.keycode = XKeysymToKeycode(d, sym);
+    k.same_screen = True;
+    XSendEvent(d, to, True, KeyPressMask, reinterpret_cast<XEvent*>(&k));
+    k.type = KeyRelease;
+    XSendEvent(d, to, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&k));
     XSync(d, False);
 }
 
@@ -339,7 +356,12 @@ struct Attack {
     const char* name;
     std::function<void(Lock&)> run;
     const char* compositor = nullptr;  // "xcompmgr" or "picom" beside
+    // A killed guard connection shows the desktop until the guard has
+    // covered the screen again: the captures start this much later.
+    int heals_within_ms = 0;
 };
+
+void PrintTo(const Attack& a, std::ostream* out) { *out << a.name; }
 
 class Attacks : public Lock, public ::testing::WithParamInterface<Attack> {
     const char* wants_compositor() const override { return GetParam().compositor; }
@@ -414,12 +436,16 @@ const Attack kAttacks[] = {
          send_screen_change(d, l.cover(), 1, 1);
          send_screen_change(d, DefaultRootWindow(d), 1, 1);
      }},
+    // One key opens the dialog; once it has shown, the password.
     {"synthetic_keys_type_the_password",
      [](Lock& l) {
          Display* d = l.probe;
-         send_keys(d, l.cover(), "a");
-         send_keys(d, l.cover(), "secret");
-         send_keys(d, PointerWindow, "secret");
+         send_key(d, l.cover(), XK_a);
+         x11test::pause_for(1500);
+         for (Window to : {l.cover(), static_cast<Window>(PointerWindow), static_cast<Window>(InputFocus)}) {
+             for (char c : std::string("secret")) send_key(d, to, static_cast<KeySym>(c));
+             send_key(d, to, XK_Return);
+         }
      }},
     {"opacity_zero",
      [](Lock& l) {
@@ -450,13 +476,16 @@ const Attack kAttacks[] = {
                  if (children) XFree(children);
                  return count == 0;
              },
-             5000));
+             5000))
+             << "the window made inside the cover was not destroyed within 5 s";
      }},
 };
 
 TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {
     GetParam().run(*this);
+    if (HasFatalFailure() || IsSkipped()) return;
     XSync(probe, False);
+    if (GetParam().heals_within_ms) x11test::pause_for(GetParam().heals_within_ms);
     EXPECT_EQ(desktop_seen_within(2000), 0) << "the desktop showed";
     // What the attack may have broken the guard mends within a second.
     x11test::pause_for(1500);
@@ -465,7 +494,8 @@ TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {
     XSync(x, False);
     EXPECT_EQ(desktop_seen_within(500), 0) << "the desktop showed";
     EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";
-    EXPECT_TRUE(m_saver->running()) << m_saver->stderr_text();
+    ASSERT_TRUE(m_saver->running()) << "the guard ended with status " << m_saver->wait_exit(0).value_or(-1) << ": "
+                                    << m_saver->stderr_text();
     unlock();
 }
 

@@ -89,6 +89,56 @@ TEST(DamageTracking, ScatteredDrawingStaysAFewRectanglesAndClearsWhole) {
     platform::gdi::delete_screen_dc(dc);
 }
 
+// What a backend shows of `damage` over `shown`: the fills in their order,
+// then the pixels copied from the screen.
+void show(const platform::Damage& damage, const platform::Framebuffer& fb, Pixels& shown) {
+    for (const platform::Damage::Fill& f : damage.fills)
+        for (int y = f.rect.top; y < f.rect.bottom; ++y)
+            for (int x = f.rect.left; x < f.rect.right; ++x) shown[y * fb.width() + x] = f.colour;
+    for (const Rect& r : damage.pixels.rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) shown[y * fb.width() + x] = fb.pixel(x, y);
+}
+
+Pixels pixels_of(const platform::Framebuffer& fb) {
+    Pixels out;
+    for (int y = 0; y < fb.height(); ++y)
+        for (int x = 0; x < fb.width(); ++x) out.push_back(fb.pixel(x, y));
+    return out;
+}
+
+// More fills in a frame than are kept as fills: the oldest go out as pixels,
+// and the frame still shows every one of them.
+TEST(DamageTracking, PastTheFillsKeptAFrameShowsEveryFill) {
+    constexpr int kSide = 16;
+    platform::Framebuffer fb(kSide, kSide);
+    fb.take_dirty();
+    Pixels shown(kSide * kSide, K);
+    for (int i = 0; i < 200; ++i)
+        fb.fill(Region(Rect::from_size(i % kSide, i / kSide, 1, 1)), 0x010000u * static_cast<uint32_t>(i + 1));
+    const platform::Damage damage = fb.take_dirty();
+    EXPECT_LE(damage.fills.size(), 128u);
+    show(damage, fb, shown);
+    EXPECT_PIXELS(shown, pixels_of(fb), kSide);
+}
+
+// A fill over pixels not yet shown replaces them: they are not also sent.
+TEST(DamageTracking, AFillDropsThePixelsItCovers) {
+    platform::Framebuffer fb(8, 8);
+    fb.take_dirty();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) fb.row(y)[x] = G;
+    fb.mark_drawn({0, 0, 8, 8});
+    const Rect covered{2, 2, 6, 6};
+    fb.fill(Region(covered), R);
+    const platform::Damage damage = fb.take_dirty();
+    EXPECT_EQ(area(damage.pixels), 64 - 16) << "pixels under the fill are sent as well";
+    for (const Rect& r : damage.pixels.rects()) EXPECT_TRUE(r.intersect(covered).empty());
+    Pixels shown(64, K);
+    show(damage, fb, shown);
+    EXPECT_PIXELS(shown, pixels_of(fb), 8);
+}
+
 // The saver's drawing, stamps and clears, with a dialog coming and going
 // over it, done on the screen and on a screen-sized bitmap, which has no
 // damage tracking. After every step both hold the same pixels, and the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@ protected:
         m_dir = pattern;
         m_env = {{"TOLVANE_BACKEND", "headless"}, {"TOLVANE_WINDIR", m_dir}, {"TOLVANE_SCREEN", "16x12"},
                  {"XDG_RUNTIME_DIR", m_dir}};
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -72,9 +74,19 @@ protected:
         return pid;
     }
 
+    // The runs of a test share its 30 s: a program still running when they
+    // are up hung, and is killed.
     Outcome finish(pid_t pid, const std::string& err_name = "stderr") {
         int status = 0;
-        waitpid(pid, &status, 0);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= m_deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "gave up after the test's 30 s waiting for the program to end its script; killed";
+                break;
+            }
+            usleep(10000);
+        }
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(err_name), read(err_name + ".out")};
     }
 
@@ -87,6 +99,7 @@ protected:
 
     std::string m_dir;
     std::map<std::string, std::string> m_env;
+    std::chrono::steady_clock::time_point m_deadline;
 };
 
 // The PNG's pixels as 0x00RRGGBB, row by row.
@@ -173,6 +186,28 @@ TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithOrWithoutADisplay) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("-window-id takes a window id"), std::string::npos) << bad.err;
+}
+
+// Only a script makes a run without a display headless: on a text console or
+// over SSH every mode says so and ends before the program runs.
+TEST_F(Program, WithNeitherDisplayNorScriptEveryModeSaysNoDisplayWasFoundAndExits2) {
+    const std::string said =
+        "tolvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one, give a "
+        "headless script in TOLVANE_SCRIPT (see tolvane(1))\n";
+    m_env.erase("TOLVANE_BACKEND");
+    for (bool empty : {true, false}) {
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "TOLVANE_SCRIPT"}) {
+            if (empty) m_env[variable] = "";
+            else m_env.erase(variable);
+        }
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"/s"}, {"/c"}, {}}) {
+            const std::string mode = args.empty() ? "no mode" : args[0];
+            Outcome r = run(args);
+            EXPECT_EQ(r.status, 2) << mode << (empty ? ", variables empty" : ", variables unset") << ": " << r.err;
+            EXPECT_EQ(r.err, said) << mode;
+            EXPECT_EQ(r.out, "") << mode;
+        }
+    }
 }
 
 TEST_F(Program, WithoutADisplayTheDefaultIsHeadlessAt640x480) {

@@ -287,8 +287,12 @@ TEST_F(Profile, AReadThatCannotBeBelievedGivesWhatCameBefore) {
         {"the file closed again by its owner", [&] { ::chmod(file.c_str(), 0600); }, 3},
         {"a change in a directory others may write", [&] { ::chmod(dir.c_str(), 0777), spit(file, "[s]\nk=4\n"); }, 3},
         {"the directory closed again", [&] { ::chmod(dir.c_str(), 0700); }, 4},
+        {"a change in a file its group may write", [&] { ::chmod(file.c_str(), 0620), spit(file, "[s]\nk=5\n"); }, 4},
+        {"a change in a directory its group may write",
+         [&] { ::chmod(file.c_str(), 0600), ::chmod(dir.c_str(), 0770), spit(file, "[s]\nk=6\n"); }, 4},
+        {"both closed again", [&] { ::chmod(dir.c_str(), 0700); }, 6},
         {"its own write, then the file gone",
-         [&] { WritePrivateProfileString("s", "k", "5", file.c_str()), ::unlink(file.c_str()); }, 5},
+         [&] { WritePrivateProfileString("s", "k", "7", file.c_str()), ::unlink(file.c_str()); }, 7},
     };
     for (const auto& step : steps) {
         step.change();

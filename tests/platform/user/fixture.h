@@ -16,6 +16,9 @@
 // Windows of the class kLogClass (kLogDblClass adds CS_DBLCLKS) record every
 // message in `messages` and answer through `answer` when it gives a value,
 // else through DefWindowProc. A pushed quit event would end the test process.
+//
+// A test that has not ended 30 s after its start fails, saying what it
+// waited for (a message loop that never returns cannot fail otherwise).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@
 
 #include "backend/headless/headless.h"
 #include "gdi/framebuffer.h"
+#include "give_up.h"
 #include "user/start.h"
 
 namespace tolvane_test {
@@ -61,6 +65,7 @@ protected:
     explicit UserTest(platform::Size screen = {64, 48}) : m_screen(screen) {}
 
     void SetUp() override {
+        m_give_up.emplace("the test to end");
         auto backend = std::make_unique<platform::headless::HeadlessBackend>(
             m_screen, std::vector<platform::headless::Command>{}, "test script");
         m_backend = backend.get();
@@ -112,11 +117,13 @@ protected:
 
     std::optional<int> run() {
         m_script_ended = false;
+        m_give_up->now_waiting_for("run(): the message loop to end once the program waited with the script used up");
         MSG msg;
         while (GetMessage(&msg, 0, 0, 0)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+        m_give_up->now_waiting_for("the test to end");
         if (m_script_ended && msg.wParam == kScriptEnded) return std::nullopt;
         return static_cast<INT16>(msg.wParam);
     }
@@ -139,6 +146,7 @@ protected:
     uint32_t pixel(int x, int y) const { return platform::screen().pixel(x, y); }
 
 private:
+    std::optional<testsupport::GiveUp> m_give_up;
     platform::Size m_screen;
     platform::headless::HeadlessBackend* m_backend = nullptr;
     bool m_script_ended = false;

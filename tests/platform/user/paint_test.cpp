@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "user/input.h"
 
 namespace tolvane_test {
 namespace {
@@ -191,28 +192,61 @@ TEST_F(Paint, UpdateRegionMessages) {
     EXPECT_FALSE(PeekMessage(&msg, 0, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+// The paint DC keeps to the update region as it was at BeginPaint, however
+// the window tree changes before EndPaint.
 TEST_F(Paint, BeginPaintClipsToTheUpdateRegion) {
     HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
     run();
-    fill(w, 0, 0, 8, 8);
-    RECT part{2, 1, 4, 3};
-    InvalidateRect(w, &part, FALSE);
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(w, &ps);
-    EXPECT_TRUE(EqualRect(&ps.rcPaint, &part));
-    EXPECT_FALSE(ps.fErase);
-    RECT all{0, 0, 8, 8};
-    FillRect(hdc, &all, GetStockObject(BLACK_BRUSH));
-    EndPaint(w, &ps);
-    EXPECT_EQ(picture(),
-              "gggggggg\n"
-              "gg##gggg\n"
-              "gg##gggg\n"
-              "gggggggg\n"
-              "gggggggg\n"
-              "gggggggg\n"
-              "gggggggg\n"
-              "gggggggg\n");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"as it began", [] {}},
+        {"after a window appeared beside the region", [&] { window(WS_POPUP | WS_VISIBLE, 6, 6, 2, 2); }},
+        {"after the window was raised", [&] { SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+    };
+    for (const auto& c : cases) {
+        fill(w, 0, 0, 8, 8);
+        RECT part{2, 1, 4, 3};
+        InvalidateRect(w, &part, FALSE);
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(w, &ps);
+        EXPECT_TRUE(EqualRect(&ps.rcPaint, &part)) << c.what;
+        EXPECT_FALSE(ps.fErase) << c.what;
+        c.change();
+        RECT all{0, 0, 8, 8};
+        FillRect(hdc, &all, GetStockObject(BLACK_BRUSH));
+        EndPaint(w, &ps);
+        EXPECT_EQ(picture().substr(0, 6 * 9),
+                  "gggggggg\n"
+                  "gg##gggg\n"
+                  "gg##gggg\n"
+                  "gggggggg\n"
+                  "gggggggg\n"
+                  "gggggggg\n")
+            << c.what << "\n" << picture();
+    }
+}
+
+// A DC kept through a change of the screen's size draws on all of the new
+// screen that its window covers; the desktop's DC on all of it.
+TEST_F(Paint, AKeptDCDrawsOnAllOfAResizedScreen) {
+    HWND wide = window(WS_POPUP | WS_VISIBLE, 0, 0, 20, 4);
+    run();
+    HDC window_dc = GetDC(wide), desktop_dc = GetDC(0);
+    ASSERT_TRUE(window_dc && desktop_dc);
+    platform::backend::Event e;
+    e.type = platform::backend::Event::Type::resized;
+    e.rect = {0, 0, 20, 12};
+    platform::user::handle_event(e);
+    run();
+    RECT all{0, 0, 20, 12};
+    FillRect(desktop_dc, &all, GetStockObject(BLACK_BRUSH));
+    FillRect(window_dc, &all, GetStockObject(GRAY_BRUSH));
+    EXPECT_EQ(pixel(19, 3), 0x808080u) << "the window's DC kept the old screen's clip";
+    EXPECT_EQ(pixel(19, 11), 0u) << "the desktop's DC kept the old screen's clip";
+    ReleaseDC(wide, window_dc);
+    ReleaseDC(0, desktop_dc);
 }
 
 using Frames = UserTest;
@@ -281,7 +315,10 @@ TEST(FullScreenStart, ShowsOneBlackFillAndTouchesNoPageOfTheScreen) {
     ASSERT_NE(CreateWindowEx(WS_EX_TOPMOST, "Cover", "", WS_POPUP | WS_VISIBLE, 0, 0, kSide, kSide, 0, 0, 0, nullptr),
               0);
     MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    {
+        testsupport::GiveUp give_up("the message loop to end once the program waited with its script used up");
+        while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    }
 
     ASSERT_FALSE(b.shown.empty());
     const platform::Rect all{0, 0, kSide, kSide};

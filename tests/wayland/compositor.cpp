@@ -1,0 +1,125 @@
+#include "compositor.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wltest {
+namespace {
+
+const std::string kScript = std::string(TOLVANE_SOURCE_DIR) + "/scripts/compositor";
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long Image::count(uint32_t rgb, int x, int y, int w, int h) const {
+    long n = 0;
+    for (int row = std::max(y, 0); row < std::min(y + h, height); ++row)
+        for (int col = std::max(x, 0); col < std::min(x + w, width); ++col)
+            if (at(col, row) == rgb) ++n;
+    return n;
+}
+
+std::unique_ptr<Compositor> Compositor::start(const std::string& kind, int outputs, std::string& why,
+                                              bool& skip) {
+    skip = false;
+    if (geteuid() != 0) {
+        skip = true;
+        why = "the compositor tests run a compositor in a chroot, which needs root";
+        return nullptr;
+    }
+    if (x11test::output_of({std::string(TOLVANE_SOURCE_DIR) + "/scripts/trixie-root", "--path"}, {}).empty()) {
+        why = "no compositor root: scripts/trixie-root makes it (./check does)";
+        return nullptr;
+    }
+    char dir[] = "/tmp/tolvane-wl-XXXXXX";
+    if (!mkdtemp(dir)) {
+        why = "no temporary directory";
+        return nullptr;
+    }
+    std::unique_ptr<Compositor> c(new Compositor);
+    c->m_kind = kind;
+    c->m_dir = dir;
+    c->m_process = std::make_unique<x11test::Child>(
+        std::vector<std::string>{kScript, "run", kind, c->m_dir, "--outputs", std::to_string(outputs)},
+        std::vector<std::string>{});
+    const std::string ready = c->m_dir + "/ready";
+    if (!x11test::wait_until([&] { return std::filesystem::exists(ready) || !c->m_process->running(); },
+                             20000) ||
+        !std::filesystem::exists(ready)) {
+        why = kind + " did not become ready within 20 s; its log:\n" + c->log();
+        return nullptr;
+    }
+    std::istringstream lines(read_file(ready));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) c->m_ready.push_back(line);
+    return c;
+}
+
+Compositor::~Compositor() {
+    m_process.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::vector<std::string> Compositor::client_env() const {
+    std::vector<std::string> env = m_ready;
+    env.push_back("XDG_RUNTIME_DIR=" + m_dir);
+    env.push_back("DISPLAY=");
+    return env;
+}
+
+std::vector<std::string> Compositor::in_root(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv{kScript, "exec", m_dir};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+int Compositor::run(const std::vector<std::string>& command, int timeout_ms) const {
+    return x11test::run(in_root(command), {}, timeout_ms);
+}
+
+Image Compositor::capture(const std::string& output) const {
+    const std::string path = m_dir + "/capture.ppm";
+    std::vector<std::string> grim{"grim", "-t", "ppm"};
+    if (!output.empty()) grim.insert(grim.end(), {"-o", output});
+    grim.push_back(path);
+    Image image;
+    if (run(grim) != 0) return image;
+    const std::string data = read_file(path);
+    std::filesystem::remove(path);
+    // P6, width, height, 255, then one white-space byte and the pixels.
+    std::istringstream header(data);
+    std::string magic;
+    int max = 0;
+    header >> magic >> image.width >> image.height >> max;
+    const size_t start = size_t(header.tellg()) + 1;
+    const size_t n = size_t(image.width) * image.height;
+    if (magic != "P6" || max != 255 || data.size() < start + 3 * n) return Image{};
+    image.pixels.resize(n);
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + start);
+    for (size_t i = 0; i < n; ++i, p += 3) image.pixels[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return image;
+}
+
+bool Compositor::type(const std::string& text, const std::vector<std::string>& keys) const {
+    // The compositor hands the new keyboard to the focused client, which
+    // must take its keymap before the first key: keys sent sooner are lost.
+    std::vector<std::string> wtype{"wtype", "-s", "150"};
+    if (!text.empty()) wtype.push_back(text);
+    for (const std::string& k : keys) wtype.insert(wtype.end(), {"-k", k});
+    return run(wtype) == 0;
+}
+
+int Compositor::swaymsg(const std::string& command) const { return run({"swaymsg", command}); }
+
+}  // namespace wltest
