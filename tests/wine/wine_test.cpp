@@ -579,6 +579,7 @@ TEST_P(WineTwoMonitors, TheSaverCoversBothAndAsksOnTheMonitorWithThePointer) {
     EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, WineTwoMonitors, ::testing::Values("i686", "x86_64"));
+INSTANTIATE_TEST_SUITE_P(Targets, WineTwoMonitors, ::testing::Values("i686", "x86_64"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
