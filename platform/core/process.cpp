@@ -1,14 +1,12 @@
-// The clock, the quit signals' pipe and the guard's inherited socket.
+// The clock and the quit signals' pipe.
 #include "core/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -69,17 +67,6 @@ bool QuitSignals::drain() {
     char buf[16];
     while (read(g_pipe[0], buf, sizeof buf) > 0) any = true;
     return any;
-}
-
-std::optional<int> inherited_socket(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long fd = std::strtol(text, &end, 10);
-    struct stat st {};
-    if (!*text || *end || errno || fd < 0 || fd > 1024 || fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode))
-        return std::nullopt;
-    return static_cast<int>(fd);
 }
 
 }  // namespace platform

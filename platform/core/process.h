@@ -1,13 +1,11 @@
-// What every display backend's process needs of the system alike: the
-// monotonic clock, the signals that end a run (SIGTERM and SIGINT, turned
-// into a pipe that a wait loop polls beside its display), and the sockets
-// a guard hands down to the saver it starts.
+// What a display backend's process needs of the system: the monotonic
+// clock, and the signals that end a run (SIGTERM and SIGINT, turned into a
+// pipe that a wait loop polls beside its display).
 #pragma once
 
 #include <signal.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -38,9 +36,5 @@ private:
     bool m_installed = false;
     struct sigaction m_old_term {}, m_old_int {};
 };
-
-// The descriptor that environment variable `text` names, when it is a
-// socket this process has; nothing for anything else.
-std::optional<int> inherited_socket(const char* text);
 
 }  // namespace platform

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backend/wayland/guard.h"
+#include "lock/lock.h"
 #include "backend/wayland/wayland.h"
 #include "backend/wayland/wayland_backend.h"
 #include "ext-session-lock-v1.h"
@@ -69,8 +69,17 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         error = "a window to draw into is an X11 window; Wayland has no such thing";
         return false;
     }
-    if (const char* fd = std::getenv(kGuardFdVariable); fd && mode == Presentation::saver)
-        if (!open_guard_link(fd, error)) return false;
+    if (mode == Presentation::guarded) {
+        // A saver its guard started locks the session itself, and tells the
+        // guard only that it lives and, once, that it may end.
+        lock::Guarded* guarded = lock::guarded();
+        if (!guarded || !guarded->link) {
+            error = "a guarded saver needs its guard's link";
+            return false;
+        }
+        m_link = guarded->link.get();
+        m_mode = mode = Presentation::saver;
+    }
     if (!connect(error)) return false;
     if (mode == Presentation::saver) {
         if (!lock(error)) return false;
@@ -89,24 +98,7 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         if (wl_cursor* c = wl_cursor_theme_get_cursor(m_cursor_theme, "left_ptr"); c && c->image_count > 0)
             m_cursor_image = c->images[0];
     // A saver run by the guard dies of SIGTERM as of any other signal.
-    return m_guard_fd >= 0 || m_quit_signals.install(error);
-}
-
-bool WaylandBackend::open_guard_link(const char* text, std::string& error) {
-    const std::optional<int> fd = inherited_socket(text);
-    if (!fd) {
-        error = std::string(kGuardFdVariable) + " is not the guard's socket: \"" + text + "\"";
-        return false;
-    }
-    m_guard_fd = *fd;
-    return true;
-}
-
-void WaylandBackend::tell_guard(char word) {
-    if (m_guard_fd < 0) return;
-    // A guard too busy to read misses a beat, not the saver's next frame.
-    [[maybe_unused]] ssize_t n = send(m_guard_fd, &word, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-    m_last_beat = now();
+    return m_link || m_quit_signals.install(error);
 }
 
 bool WaylandBackend::connect(std::string& error) {
@@ -201,11 +193,11 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         if (deadline && t >= *deadline) return std::nullopt;
         std::optional<uint64_t> wake = deadline;
         if (std::optional<uint64_t> r = m_repeat.deadline()) wake = wake ? std::min(*wake, *r) : *r;
-        if (m_guard_fd >= 0) {
+        if (m_link) {
             // The beat rides on the wakes the saver has anyway, its ticks; it
             // wakes for one only when nothing else comes for a beat's time.
-            if (t >= m_last_beat + kHeartbeatMs) tell_guard(heartbeat);
-            const uint64_t latest = m_last_beat + kHeartbeatMs + kHeartbeatMs / 2;
+            m_link->beat_if_due(t);
+            const uint64_t latest = t + static_cast<uint64_t>(std::max(0, m_link->ms_to_latest_beat(t)));
             wake = wake ? std::min(*wake, latest) : latest;
         }
         const int timeout = wake ? static_cast<int>(std::min<uint64_t>(*wake - std::min(*wake, t), INT_MAX)) : -1;
@@ -221,8 +213,10 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         // the process wakes once a tick and a key waits at most one.
         const bool batched = m_mode == Presentation::saver && wake && timeout <= kBatchedSleepMs;
         const short wanted = static_cast<short>((batched ? 0 : POLLIN) | (unsent ? POLLOUT : 0));
-        pollfd fds[2] = {{wl_display_get_fd(m_display), wanted, 0}, {QuitSignals::reader(), POLLIN, 0}};
-        int n = poll(fds, 2, timeout);
+        pollfd fds[3] = {{wl_display_get_fd(m_display), wanted, 0},
+                         {QuitSignals::reader(), POLLIN, 0},
+                         {m_link ? m_link->fd() : -1, POLLIN, 0}};
+        int n = poll(fds, 3, timeout);
         if (batched && n >= 0) {
             pollfd now{fds[0].fd, POLLIN, 0};
             if (poll(&now, 1, 0) > 0) fds[0].revents |= now.revents, n += n == 0;
@@ -232,6 +226,7 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         } else {
             wl_display_cancel_read(m_display);
         }
+        if (n > 0 && fds[2].revents) read_guard_link();
         if (n > 0 && (fds[1].revents & POLLIN)) {
             QuitSignals::drain();
             // A signal ends the run and gives nothing back: a lock stays held.

@@ -19,6 +19,8 @@
 #include "backend/wayland/repeat.h"
 #include "core/keys.h"
 #include "core/process.h"
+#include "lock/link.h"
+#include "lock/lock.h"
 
 struct wl_display;
 struct wl_registry;
@@ -53,8 +55,8 @@ using backend::Presentation;
 using backend::TopLevel;
 
 // The status of a lock that cannot be had or cannot hold, the same as the
-// X11 backend's when its grabs fail.
-inline constexpr int kNoLockStatus = 3;
+// X11 backend's when its grabs fail; the guard ends with it.
+inline constexpr int kNoLockStatus = lock::kCannotLockStatus;
 
 
 // One wl_surface of ours showing rectangle `rect` of our screen: a lock
@@ -114,6 +116,7 @@ public:
     void update_top_levels(const std::vector<TopLevel>& windows) override;
     std::vector<Rect> monitors() const override;
     void finish() override;
+    void permit_end() override;
 
     // The protocol's callbacks, each in the file of its job.
     void global_added(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -139,8 +142,7 @@ public:
 
 private:
     bool connect(std::string& error);
-    bool open_guard_link(const char* text, std::string& error);
-    void tell_guard(char word);
+    void read_guard_link();
     void add_seat_listener();
     void add_output_listeners(Output& o);
     bool round_trip();
@@ -210,8 +212,7 @@ private:
     wl_surface* m_cursor_surface = nullptr;
     wl_cursor_image* m_cursor_image = nullptr;
 
-    int m_guard_fd = -1;  // a saver run by the guard tells it here that it lives
-    uint64_t m_last_beat = 0;
+    lock::GuardLink* m_link = nullptr;  // a saver its guard started tells it here that it lives
     bool m_active = true;
     std::deque<Event> m_pending;
     QuitSignals m_quit_signals;
