@@ -17,7 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$top/scripts/deb" "$work/out"
+# A few jobs: the other tests run beside this one.
+TOLVANE_JOBS=4 "$top/scripts/deb" "$work/out"
 deb=$(ls "$work"/out/tolvane_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
 
