@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 #include <dirent.h>
 #include <signal.h>
@@ -40,7 +41,7 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-// The processes whose parent is `parent`.
+// The processes whose parent is `parent`, but for the guard's helper.
 std::vector<pid_t> children_of(pid_t parent) {
     std::vector<pid_t> out;
     DIR* proc = opendir("/proc");
@@ -55,19 +56,11 @@ std::vector<pid_t> children_of(pid_t parent) {
         char state = 0;
         pid_t ppid = 0;
         rest >> state >> ppid;
-        if (ppid == parent && state != 'Z') out.push_back(pid);
+        const bool helper = stat.find("(tolvane-helper)") != std::string::npos;
+        if (ppid == parent && state != 'Z' && !helper) out.push_back(pid);
     }
     if (proc) closedir(proc);
     return out;
-}
-
-std::string environment_value(pid_t pid, const std::string& name) {
-    const std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
-    std::istringstream in(env);
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
-    return {};
 }
 
 // The fixture's clients and checks are public: the attacks below use them.
@@ -175,10 +168,7 @@ public:
     }
 
     std::vector<uint32_t> screen() { return x11test::read_pixels(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight); }
-    size_t count(uint32_t colour) {
-        const std::vector<uint32_t> s = screen();
-        return std::count(s.begin(), s.end(), colour);
-    }
+    size_t count(uint32_t colour) { return x11test::count_on_root(x, colour, kWidth, kHeight); }
 
     // Captures the root for `ms` and counts those that show the desktop.
     int desktop_seen_within(int ms) {
@@ -192,27 +182,8 @@ public:
         return seen;
     }
 
-    int keys_at_desktop() {
-        int keys = 0;
-        XSync(desktop, False);
-        while (XPending(desktop)) {
-            XEvent e;
-            XNextEvent(desktop, &e);
-            keys += e.type == KeyPress || e.type == KeyRelease;
-        }
-        return keys;
-    }
-
-    bool probe_grabs() {
-        Window root = DefaultRootWindow(probe);
-        const bool keyboard = XGrabKeyboard(probe, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        const bool pointer =
-            XGrabPointer(probe, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-        XUngrabKeyboard(probe, CurrentTime);
-        XUngrabPointer(probe, CurrentTime);
-        XSync(probe, False);
-        return keyboard || pointer;
-    }
+    int keys_at_desktop() { return x11test::key_events(desktop); }
+    bool probe_grabs() { return x11test::can_grab_input(probe); }
 
     void xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {"xdotool"};
@@ -228,13 +199,27 @@ public:
             [&] {
                 std::vector<pid_t> c = children_of(guard());
                 child = c.empty() ? 0 : c[0];
-                return child != 0 && !environment_value(child, "XSCREENSAVER_WINDOW").empty();
+                return child != 0;
             },
             10000);
         return child;
     }
+    // The guard's cover: its window inside the Composite overlay window.
     Window cover() {
-        return std::strtoul(environment_value(saver_child(), "XSCREENSAVER_WINDOW").c_str(), nullptr, 16);
+        Window found = None;
+        x11test::wait_until(
+            [&] {
+                const Window overlay = XCompositeGetOverlayWindow(probe, DefaultRootWindow(probe));
+                Window root, parent, *children = nullptr;
+                unsigned n = 0;
+                if (XQueryTree(probe, overlay, &root, &parent, &children, &n) && n > 0) found = children[n - 1];
+                if (children) XFree(children);
+                XCompositeReleaseOverlayWindow(probe, DefaultRootWindow(probe));
+                XSync(probe, False);
+                return found != None;
+            },
+            10000);
+        return found;
     }
 
     // Leaves fall again: a saver draws into the cover.
