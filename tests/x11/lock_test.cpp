@@ -12,7 +12,6 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
-#include <dirent.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -38,27 +37,6 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> out;
-    DIR* proc = opendir("/proc");
-    while (dirent* d = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = std::atoi(d->d_name);
-        if (pid <= 0) continue;
-        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-        // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != 'Z') out.push_back(pid);
-    }
-    if (proc) closedir(proc);
-    return out;
 }
 
 std::string environment_value(pid_t pid, const std::string& name) {
@@ -226,7 +204,7 @@ public:
         pid_t child = 0;
         x11test::wait_until(
             [&] {
-                std::vector<pid_t> c = children_of(guard());
+                std::vector<pid_t> c = x11test::children_of(guard());
                 child = c.empty() ? 0 : c[0];
                 return child != 0 && !environment_value(child, "XSCREENSAVER_WINDOW").empty();
             },
@@ -541,7 +519,7 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
         // The next one, drawing again.
         ASSERT_TRUE(x11test::wait_until([&] {
             seen_desktop += count(kDesktop) > 0;
-            const std::vector<pid_t> now = children_of(guard());
+            const std::vector<pid_t> now = x11test::children_of(guard());
             return !now.empty() && now[0] != child;
         }, 15000)) << "round " << round;
         EXPECT_FALSE(probe_grabs()) << "round " << round;
