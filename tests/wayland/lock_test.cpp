@@ -10,12 +10,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "compositor.h"
-#include "stored_password.h"
+#include "scenario.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr int kOutputWidth = 1280;
 constexpr int kOutputHeight = 720;
+constexpr long kPointerPixels = 400;
 
 class WaylandLock : public testing::TestWithParam<const char*> {
 protected:
@@ -73,7 +75,7 @@ protected:
         return std::make_unique<x11test::Child>(argv, env());
     }
     void protect(const std::string& password) {
-        std::ofstream(m_windir + "/control.ini") << x11test::protected_ini(password);
+        std::ofstream(m_windir + "/control.ini") << scenario::protected_ini(password);
     }
 
     // A capture of every output, which must show none of the desktop.
@@ -108,10 +110,11 @@ protected:
         expect_leaves_everywhere(*child, "the lock");
         return child;
     }
-    // Waits until the saver's screen shows (or no longer shows) `rgb`.
+    // Waits until the saver's screen shows (or no longer shows) `rgb`, more
+    // than a pointer's worth of it: labwc draws its white arrow over the lock.
     void expect_shown(x11test::Child& saver, uint32_t rgb, bool shown, const std::string& what) {
         EXPECT_TRUE(x11test::wait_until(
-            [&] { return !saver.running() || (locked_shot().count(rgb) > 0) == shown; }, 10000))
+            [&] { return !saver.running() || (locked_shot().count(rgb) > kPointerPixels) == shown; }, 10000))
             << "within 10 s " << what << (shown ? " did not show" : " did not go");
         EXPECT_TRUE(saver.running()) << what << ": the saver ended\n" << saver.stderr_text();
     }
@@ -242,6 +245,14 @@ TEST_P(WaylandLock, AnOutputAddedIsCoveredAndOneRemovedIsLetGo) {
 // What an idle daemon's hook before sleep runs: it must return only once
 // the session is locked, and the lock goes on without it.
 TEST_P(WaylandLock, InTheBackgroundItReturnsOnceTheSessionIsLocked) {
+    const std::vector<pid_t> before = x11test::children_of(getpid());
+    // The processes of the lock, left to the test when their parent ended.
+    auto lock_processes = [&] {
+        std::vector<pid_t> now;
+        for (pid_t p : x11test::children_of(getpid()))
+            if (std::find(before.begin(), before.end(), p) == before.end()) now.push_back(p);
+        return now;
+    };
     auto launcher = tolvane({"/s", "--background"});
     EXPECT_EQ(launcher->wait_exit(15000), std::optional<int>(0))
         << "/s --background did not return 0 within 15 s\n" << launcher->stderr_text();
@@ -249,15 +260,13 @@ TEST_P(WaylandLock, InTheBackgroundItReturnsOnceTheSessionIsLocked) {
     const wltest::Image shot = compositor->capture();
     ASSERT_GT(shot.width, 0);
     EXPECT_EQ(shot.count(kDesktop), 0) << "/s --background returned before the session was locked";
-    std::vector<pid_t> lock;
-    EXPECT_TRUE(x11test::wait_until([&] { return !(lock = x11test::children_of(getpid())).empty(); }, 5000));
-    ASSERT_FALSE(lock.empty()) << "the lock did not go on after /s --background returned";
+    ASSERT_FALSE(lock_processes().empty()) << "the lock did not go on after /s --background returned";
     EXPECT_TRUE(x11test::wait_until([&] { return locked_shot().count(kGreen) > 0; }, 15000))
         << "the lock in the background showed no leaves within 15 s";
     type("a");
     EXPECT_TRUE(x11test::wait_until([&] { return compositor->capture().count(kDesktop) > 0; }, 10000))
         << "the desktop did not come back within 10 s of the key";
-    EXPECT_TRUE(x11test::wait_until([&] { return x11test::children_of(getpid()).empty(); }, 10000))
+    EXPECT_TRUE(x11test::wait_until([&] { return lock_processes().empty(); }, 10000))
         << "the lock in the background did not end within 10 s of the key";
 }
 
