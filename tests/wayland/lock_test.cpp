@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,11 @@ protected:
             if (!v.starts_with("DISPLAY=")) e.push_back(v);
         e.push_back("DISPLAY=:4999");
         e.push_back("TOLVANE_WINDIR=" + m_windir);
+        return e;
+    }
+    std::vector<std::string> with(const std::vector<std::string>& extra) const {
+        std::vector<std::string> e = env();
+        e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
     std::unique_ptr<x11test::Child> tolvane(const std::vector<std::string>& args) {
@@ -253,10 +259,29 @@ TEST_P(WaylandLock, InTheBackgroundItReturnsOnceTheSessionIsLocked) {
             if (std::find(before.begin(), before.end(), p) == before.end()) now.push_back(p);
         return now;
     };
-    auto launcher = tolvane({"/s", "--background"});
-    EXPECT_EQ(launcher->wait_exit(15000), std::optional<int>(0))
-        << "/s --background did not return 0 within 15 s\n" << launcher->stderr_text();
-    // At once: not a pixel of the desktop.
+    // The lock's process shares the launcher's standard error, where
+    // libwayland logs each request and event: the compositor's "locked" must
+    // be there by the time the launcher has returned. The compositor is
+    // stopped as soon as the lock is asked for and for a second after, so
+    // that a launcher returning early returns before "locked" can come.
+    x11test::Child launcher({TOLVANE_BINARY, "/s", "--background"}, with({"WAYLAND_DEBUG=client"}));
+    auto asked = [&] {
+        const std::string log = launcher.stderr_text();
+        return log.find("ext_session_lock_manager_v1") != std::string::npos &&
+               log.find(".lock(new id") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!asked() && launcher.running() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(asked()) << "/s --background asked for no session lock within 15 s\n" << launcher.stderr_text();
+    kill(compositor->pid(), SIGSTOP);
+    launcher.wait_exit(1000);
+    kill(compositor->pid(), SIGCONT);
+    const std::optional<int> status = launcher.wait_exit(15000);
+    const std::string log = launcher.stderr_text();
+    ASSERT_EQ(status, std::optional<int>(0)) << "/s --background did not return 0 within 15 s";
+    EXPECT_NE(log.find(".locked()"), std::string::npos) << "/s --background returned before the compositor said locked";
+    // Nor a pixel of the desktop after it.
     const wltest::Image shot = compositor->capture();
     ASSERT_GT(shot.width, 0);
     EXPECT_EQ(shot.count(kDesktop), 0) << "/s --background returned before the session was locked";
