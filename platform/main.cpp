@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -15,7 +16,11 @@
 #include "backend/x11/guard_records.h"
 #include "backend/x11/x11.h"
 #endif
+#include "core/background.h"
 #include "core/command_line.h"
+#ifdef TOLVANE_HAVE_WAYLAND
+#include "backend/wayland/guard.h"
+#endif
 #include "kernel/instance.h"
 #include "kernel/profile.h"
 #include "resources.h"
@@ -44,6 +49,19 @@ int main(int argc, char** argv) {
         return *args.exit_status;
     }
     if (args.display) setenv("DISPLAY", args.display->c_str(), 1);
+    // Before any connection: a display's connection is no good across fork.
+    if (args.background) {
+        if (!platform::go_to_background()) {
+            std::perror("tolvane: cannot start the lock in the background");
+            return 2;
+        }
+        // The guard starts its savers with this command line: they are in
+        // the background already.
+        char** kept = argv + 1;
+        for (char** a = argv + 1; *a; ++a)
+            if (std::strcmp(*a, "--background") != 0 && std::strcmp(*a, "-background") != 0) *kept++ = *a;
+        *kept = nullptr;
+    }
     platform::set_host_window(args.host);
     // A saver restarted by its guard goes on from what the one before it read.
     if (const char* fd = std::getenv(platform::kKnownProfilesVariable)) {
@@ -57,7 +75,7 @@ int main(int argc, char** argv) {
     // A saver its guard started goes first under memory pressure, never the
     // guard. Set now: once the process is not dumpable its /proc entries are
     // root's, and it may no longer write them.
-    if (std::getenv(platform::x11::kGuardFdVariable)) {
+    if (std::getenv(platform::x11::kGuardFdVariable) || std::getenv("TOLVANE_WAYLAND_GUARD_FD")) {
         if (FILE* f = std::fopen("/proc/self/oom_score_adj", "w")) std::fputs("1000", f), std::fclose(f);
         // Started as /proc/self/exe, it would show in ps and top as "exe".
         prctl(PR_SET_NAME, "tolvane", 0, 0, 0);
@@ -66,11 +84,26 @@ int main(int argc, char** argv) {
     // No other process of this user may read or trace a saver, and it leaves
     // no core: its memory holds what is typed into the unlock dialog.
     if (mode != platform::backend::Presentation::desktop) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // A second lock of a Wayland session is refused by the compositor: the
+    // session is locked already, as the caller asked.
+    const bool wayland_saver =
+        mode == platform::backend::Presentation::saver && platform::backend::chosen_backend_name() == "wayland";
+    // A saver its guard started is the one the guard counted.
+    const bool wayland_guarded = std::getenv("TOLVANE_WAYLAND_GUARD_FD") != nullptr;
+    if (wayland_saver && !wayland_guarded && platform::another_saver_runs("wayland")) {
+        platform::tell_locked();
+        return 0;
+    }
+#ifdef TOLVANE_HAVE_WAYLAND
+    // The compositor holds a Wayland lock; the guard only keeps a saver
+    // holding it, and needs no connection for that.
+    if (wayland_saver && !wayland_guarded) return platform::wayland::run_guard(argv);
+#endif
     std::string error;
     platform::backend::Selected selected = platform::backend::select_backend(mode, error);
     if (!selected.backend) {
         std::fprintf(stderr, "tolvane: %s\n", error.c_str());
-        return 2;
+        return selected.status;
     }
 #ifdef TOLVANE_HAVE_X11
     // On a desktop the saver runs under a guard that holds the screen and
@@ -83,7 +116,8 @@ int main(int argc, char** argv) {
 #endif
     // A saver drawing into a window another program gives it (XScreenSaver's)
     // owns no screen: that program counts its display modes itself.
-    HINSTANCE previous = mode == platform::backend::Presentation::saver && platform::another_saver_runs(selected.name)
+    HINSTANCE previous = mode == platform::backend::Presentation::saver && !wayland_saver &&
+                                 platform::another_saver_runs(selected.name)
                              ? kPreviousInstance
                              : 0;
     resources::register_program_resources();
@@ -95,6 +129,7 @@ int main(int argc, char** argv) {
     }
 
     int result = WinMain(kInstance, previous, args.program_line.data(), SW_SHOWNORMAL);
+    platform::backend::current().finish();
     platform::backend::set_current(nullptr);
     return static_cast<int16_t>(result & 0xFFFF);
 }

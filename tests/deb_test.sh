@@ -71,7 +71,7 @@ check_installed() {
 if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
   # A fresh root for every run, unpacked from one made by debootstrap and
   # kept outside the checkout.
-  cache="${XDG_CACHE_HOME:-$HOME/.cache}/tolvane"
+  cache=/var/cache/tolvane
   mkdir -p "$cache"
   tarball="$cache/debian-12-minbase.tar"
   mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
@@ -81,8 +81,8 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
     if [ ! -s "$tarball" ]; then
       echo "deb: making a Debian 12 root with debootstrap from $mirror, kept in $tarball" >&2
       fresh="$work/fresh"
-      debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-        { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
+      timeout 900 debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+        { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed or took over 15 minutes"; }
       tar -C "$fresh" -cf "$tarball.part" . && mv "$tarball.part" "$tarball"
       rm -rf --one-file-system "$fresh"
     fi
@@ -96,8 +96,8 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
   run_in() { env -i PATH=/usr/bin:/bin /usr/sbin/chroot "$root" /bin/sh -c 'cd /tmp && exec "$@"' sh "$@"; }
   apt_in() {
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-      /usr/sbin/chroot "$root" apt-get -q -o APT::Sandbox::User=root "$@" >>"$work/apt.log" 2>&1 ||
-      { tail "$work/apt.log" >&2; fail "apt-get $* failed in the root"; }
+      timeout 300 /usr/sbin/chroot "$root" apt-get -q -o APT::Sandbox::User=root "$@" >>"$work/apt.log" 2>&1 ||
+      { tail "$work/apt.log" >&2; fail "apt-get $* failed in the root, or took over 5 minutes"; }
   }
   # Every path of the root but apt's, dpkg's and the logs' own records.
   paths() {

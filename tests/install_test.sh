@@ -28,12 +28,24 @@ manual="$prefix/share/man/man1/tolvane.1"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual renders with warnings: $warnings"
 MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q "EXIT STATUS" || fail "the manual does not render"
-xmllint --noout "$prefix/share/xscreensaver/config/tolvane.xml" || fail "tolvane.xml is not well-formed XML"
+xml="$prefix/share/xscreensaver/config/tolvane.xml"
+xmllint --noout "$xml" || fail "tolvane.xml is not well-formed XML"
+# XScreenSaver's settings refuse a switch that does not begin with a hyphen.
+if grep -o '<command arg="[^"]*"' "$xml" | grep -qv 'arg="-'; then
+  fail "tolvane.xml has a switch without a hyphen: $(grep '<command' "$xml")"
+fi
 
-# The prefix holds a file of the user's own, which must stay.
-touch "$prefix/share/mine"
-"$(dirname "$0")/../scripts/uninstall" "$build" >/dev/null
-left=$(find "$prefix" -mindepth 1 ! -path "$prefix/share" ! -path "$prefix/share/mine")
+# Uninstalled, nothing of it is left but the prefix itself, which was there
+# before; a file of the user's own stays, and the folders that hold it.
+uninstall="$(dirname "$0")/../scripts/uninstall"
+"$uninstall" "$build" >/dev/null
+[ -d "$prefix" ] || fail "uninstalling removed the prefix itself"
+left=$(find "$prefix" -mindepth 1)
 [ -z "$left" ] || fail "uninstalling left: $left"
-[ -f "$prefix/share/mine" ] || fail "uninstalling removed a file it did not install"
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+touch "$prefix/share/applications/mine.desktop"
+"$uninstall" "$build" >/dev/null
+left=$(find "$prefix" -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "$prefix/share $prefix/share/applications $prefix/share/applications/mine.desktop " ] ||
+  fail "uninstalling beside a file of the user's left: $left"
 echo "install: all in place, and all gone again"

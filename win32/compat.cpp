@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "../resources/help_file.h"
+
 namespace compat {
 
 namespace {
@@ -52,46 +54,6 @@ LRESULT CALLBACK PreviewProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         msg == WM_SETCURSOR || msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP)
         return DefWindowProcA(hWnd, msg, wParam, lParam);
     return lpfnSaverProc(hWnd, msg, wParam, lParam);
-}
-
-// A help text as control.hlp holds it: "[n] Title" opens topic n, lines join
-// into paragraphs, a blank line ends one, '#' starts a comment line.
-bool FindTopic(const std::string& text, ULONG_PTR topic, std::string& title, std::string& body)
-{
-    bool found = false, paragraph = false;
-    size_t at = 0;
-
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] == '#')
-            continue;
-        if (!line.empty() && line[0] == '[') {
-            if (found)
-                break;
-            size_t close = line.find(']');
-            found = close != std::string::npos && line.substr(1, close - 1) == std::to_string(topic);
-            if (found)
-                title = line.substr(std::min(line.find_first_not_of(' ', close + 1), line.size()));
-            continue;
-        }
-        if (!found)
-            continue;
-        if (line.empty()) {
-            paragraph = false;
-            continue;
-        }
-        if (!body.empty())
-            body += paragraph ? " " : "\n\n";
-        body += line;
-        paragraph = true;
-    }
-    return found;
 }
 
 }  // namespace
@@ -145,10 +107,15 @@ BOOL WinHelp(HWND hWnd, LPCSTR lpHelpFile, UINT uCommand, ULONG_PTR dwData)
         return FALSE;
     std::string text((const char*)LockResource(hData), SizeofResource(GetModuleHandleA(NULL), hRes));
 
-    std::string title, body;
-    if (!FindTopic(text, dwData, title, body))
+    // A malformed file shows nothing, as a missing topic does.
+    std::string error;
+    auto topics = resources::parse_help(text, error);
+    if (!topics || dwData > 0x7FFFFFFF)
         return FALSE;
-    MessageBoxA(hWnd, body.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+    auto it = topics->find((long)dwData);
+    if (it == topics->end())
+        return FALSE;
+    MessageBoxA(hWnd, it->second.text.c_str(), it->second.title.c_str(), MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
 

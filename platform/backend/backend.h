@@ -70,6 +70,13 @@ public:
 
     // Connects; false with a one-line reason when this backend cannot run.
     virtual bool open(Presentation mode, std::string& error) = 0;
+    // The exit status of a run whose open() failed: 2, or what says more
+    // (a saver whose lock cannot be had ends as one whose grabs failed).
+    virtual int open_failure_status() const { return 2; }
+    // The program ended by itself (WinMain returned): what the run held
+    // for as long as it ran, such as a session lock, is given back. A run
+    // ended any other way (a signal, a crash) gives back nothing.
+    virtual void finish() {}
     virtual Size screen_size() const = 0;
     // Milliseconds since an arbitrary start; never goes back.
     virtual uint64_t now() = 0;

@@ -10,12 +10,16 @@ namespace platform::backend {
 
 struct Selected {
     std::unique_ptr<Backend> backend;  // null, with the error set, when none can run
-    std::string name;                  // "x11" or "headless"
+    std::string name;                  // "wayland", "x11" or "headless"
+    int status = 2;                    // the exit status when none can run
 };
 
-// TOLVANE_BACKEND names the backend; otherwise x11 when DISPLAY is set (and
-// this build has it) and headless when not. The chosen backend is opened
+// TOLVANE_BACKEND names the backend; otherwise wayland when WAYLAND_DISPLAY
+// is set, x11 when DISPLAY is, (each when this build has it), and headless
+// when neither is. The chosen backend is opened
 // for `mode`.
 Selected select_backend(Presentation mode, std::string& error);
+// The name of the backend select_backend() takes, as the environment says.
+std::string chosen_backend_name();
 
 }  // namespace platform::backend

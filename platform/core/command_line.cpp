@@ -12,13 +12,15 @@ namespace platform {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tolvane [/s | /c] [-window-id ID | -root] [-display DISPLAY]\n"
+    "Usage: tolvane [/s | /c] [--background] [-window-id ID | -root] [-display DISPLAY]\n"
     "Green leaves fall on a black screen and pile up until a key, a click or a\n"
     "movement of the mouse ends it.\n"
     "\n"
     "  /s, -s, s         run the saver: cover every monitor and hold the keyboard\n"
     "                    and the pointer; with password protection on, ending it\n"
     "                    asks for the saver password\n"
+    "  --background      with /s: return (status 0) once the session is locked,\n"
+    "                    the lock going on; for an idle daemon's before-sleep hook\n"
     "  /c, -c, c         open the settings; so does any other text that is left\n"
     "                    once the options below are taken off, or none: an\n"
     "                    unknown option such as --bogus, or \"/s now\", opens them\n"
@@ -35,12 +37,14 @@ constexpr const char* kUsage =
     "with a mode other than /s, ends the run with status 2.\n"
     "\n"
     "Environment:\n"
+    "  WAYLAND_DISPLAY      the Wayland display, used before DISPLAY\n"
     "  DISPLAY              the X display; with neither it nor WAYLAND_DISPLAY a run\n"
     "                       needs TOLVANE_SCRIPT, else it says no display was found\n"
     "                       and exits with status 2\n"
     "  XSCREENSAVER_WINDOW  the window to draw into, as -window-id\n"
     "  TOLVANE_WINDIR       the directory of the settings file\n"
-    "  TOLVANE_BACKEND      x11 or headless, in place of the choice DISPLAY makes\n"
+    "  TOLVANE_BACKEND      wayland, x11 or headless, in place of the choice the\n"
+    "                       displays make\n"
     "  TOLVANE_SCRIPT       the input script of a headless run\n"
     "  TOLVANE_SCREEN       the size of a headless screen, WIDTHxHEIGHT\n"
     "\n"
@@ -106,6 +110,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const char*
             const std::optional<unsigned long> id = parse_window_id(value);
             if (!id) return bad(a + " takes a window id in hex (0x...) or decimal, not '" + value + "'");
             c.host = HostWindow{false, *id, a + " " + value};
+        } else if (is_option(a, "background")) {
+            c.background = true;
         } else if (is_option(a, "root")) {
             c.host = HostWindow{true, 0, a};
         } else if (!is_option(a, "window") && !is_option(a, "fps")) {
@@ -124,6 +130,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const char*
             return bad(std::string("XSCREENSAVER_WINDOW is not a window id: '") + xscreensaver_window + "'");
         c.host = HostWindow{false, *id, "$XSCREENSAVER_WINDOW"};
     }
+    if (c.background && (c.host || !is_saver_switch(c.program_line)))
+        return bad("--background locks the session, so it goes with /s only, without a window to draw into");
     return c;
 }
 

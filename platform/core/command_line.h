@@ -26,6 +26,8 @@ struct CommandLine {
     std::string output;
     std::optional<std::string> display;  // -display
     std::optional<HostWindow> host;
+    // --background: return once the session is locked, the lock going on.
+    bool background = false;
 };
 
 // `args` without the program's name; `xscreensaver_window` is the

@@ -64,6 +64,12 @@ bool another_saver_runs(const std::string& backend_name) {
     if (dir.empty()) return false;  // running beside another copy is safe; refusing to lock is not
     const char* display = std::getenv("DISPLAY");
     std::string screen = backend_name == "x11" ? canonical_display(display ? display : "") : windows_directory();
+    // A Wayland display is a socket in the user's runtime directory.
+    if (backend_name == "wayland") {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        screen = std::string(runtime ? runtime : "") + "/" + (wayland && *wayland ? wayland : "wayland-0");
+    }
     std::string name = "tolvane-" + backend_name + "-";
     for (char c : screen) name += (c == '/' || c == ':' || c == '.') ? '_' : c;
     int fd = ::open((dir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

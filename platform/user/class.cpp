@@ -3,12 +3,23 @@
 // messages.
 #include <strings.h>
 
-#include "user.h"
+#include "user/class.h"
+#include "user/window.h"
 
 namespace platform::user {
 
 namespace {
-std::vector<std::shared_ptr<WindowClass>>& classes() { return state().classes; }
+struct Table {
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    std::vector<std::string> atoms;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+std::vector<std::shared_ptr<WindowClass>>& classes() { return table().classes; }
 
 bool valid_name(LPCSTR name) { return name && !IS_INTRESOURCE(name) && *name; }
 
@@ -24,13 +35,15 @@ std::shared_ptr<WindowClass> find_class(const char* name) {
 }
 
 ATOM find_atom(const char* name, bool add) {
-    auto& atoms = state().atoms;
+    auto& atoms = table().atoms;
     for (size_t i = 0; i < atoms.size(); ++i)
         if (strcasecmp(atoms[i].c_str(), name) == 0) return static_cast<ATOM>(kFirstAtom + i);
     if (!add || atoms.size() > 0xFFFF - kFirstAtom) return 0;
     atoms.emplace_back(name);
     return static_cast<ATOM>(kFirstAtom + atoms.size() - 1);
 }
+
+void reset_classes() { table() = Table{}; }
 
 }  // namespace platform::user
 
@@ -58,7 +71,7 @@ ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE) {
     auto c = find_class(lpszClassName);
     if (!c) return FALSE;
-    if (find_below(state().desktop, [&c](const Window* w) { return w->cls == c; })) return FALSE;  // still in use
+    if (find_below(desktop(), [&c](const Window* w) { return w->cls == c; })) return FALSE;  // still in use
     std::erase(classes(), c);
     return TRUE;
 }

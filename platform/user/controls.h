@@ -1,6 +1,6 @@
 // The control classes' procedures and what they share: the dialog colours
 // and drawing in the dialog font. Each control keeps its state as its
-// window's class data (user.h).
+// window's class data (window.h).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,9 @@
 
 #include "core/api_rect.h"
 #include "core/geometry.h"
-#include "user/user.h"
+#include "user/paint.h"
+#include "user/queue.h"
+#include "user/window.h"
 
 namespace platform::user {
 

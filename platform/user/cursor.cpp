@@ -1,7 +1,12 @@
 // The mouse cursor: its position on the screen, its shape and whether it shows.
 #include "backend/backend.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/cursor.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "user/input.h"
 
 namespace platform::user {
 
@@ -9,6 +14,17 @@ namespace {
 // A system cursor: a handle and nothing more, since the backend draws the
 // pointer itself.
 class Cursor : public OfKind<Kind::cursor> {};
+
+struct Pointer {
+    HCURSOR cursor = 0;
+    int count = 0;  // ShowCursor's display count
+    Point pos;
+};
+
+Pointer& pointer() {
+    static Pointer p;
+    return p;
+}
 
 HCURSOR system_cursor(WORD id) {
     static std::vector<std::pair<WORD, HCURSOR>> loaded;
@@ -20,10 +36,21 @@ HCURSOR system_cursor(WORD id) {
 }
 
 void show_if_due() {
-    State& s = state();
-    if (backend::has_current()) backend::current().show_cursor(s.cursor && s.cursor_count >= 0);
+    Pointer& s = pointer();
+    if (backend::has_current()) backend::current().show_cursor(s.cursor && s.count >= 0);
 }
 }  // namespace
+
+Point cursor_position() { return pointer().pos; }
+
+void set_cursor_position(Point p) { pointer().pos = p; }
+
+void reset_cursor(backend::Backend& b) {
+    pointer() = Pointer{};
+    pointer().pos = b.cursor_pos();
+    pointer().cursor = arrow_cursor();
+    b.show_cursor(true);
+}
 
 void default_set_cursor(Window* w, WORD hit) {
     if (hit == HTCLIENT) {
@@ -42,21 +69,21 @@ using namespace platform::user;
 
 void WINAPI GetCursorPos(LPPOINT lppt) {
     if (!lppt) return;
-    lppt->x = static_cast<INT16>(state().cursor_pos.x);
-    lppt->y = static_cast<INT16>(state().cursor_pos.y);
+    lppt->x = static_cast<INT16>(pointer().pos.x);
+    lppt->y = static_cast<INT16>(pointer().pos.y);
 }
 
 void WINAPI SetCursorPos(int x, int y) {
-    State& s = state();
+    Pointer& s = pointer();
     Point p{std::clamp(x, 0, std::max(screen().width() - 1, 0)), std::clamp(y, 0, std::max(screen().height() - 1, 0))};
-    if (p == s.cursor_pos) return;
-    s.cursor_pos = p;
+    if (p == s.pos) return;
+    s.pos = p;
     if (backend::has_current()) backend::current().set_cursor_pos(p);
     cursor_moved_by_program();
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR hcur) {
-    State& s = state();
+    Pointer& s = pointer();
     HCURSOR old = s.cursor;
     s.cursor = hcur;
     if (old != hcur) show_if_due();
@@ -72,8 +99,8 @@ HCURSOR WINAPI LoadCursor(HINSTANCE hinst, LPCSTR lpszCursor) {
 }
 
 int WINAPI ShowCursor(BOOL fShow) {
-    State& s = state();
-    s.cursor_count += fShow ? 1 : -1;
+    Pointer& s = pointer();
+    s.count += fShow ? 1 : -1;
     show_if_due();
-    return s.cursor_count;
+    return s.count;
 }

@@ -2,7 +2,13 @@
 #include <cstring>
 
 #include "core/farptr.h"
-#include "user.h"
+#include "user/cursor.h"
+#include "user/focus.h"
+#include "user/input.h"
+#include "user/nonclient.h"
+#include "user/paint.h"
+#include "user/queue.h"
+#include "user/window.h"
 #include "user/system.h"
 
 namespace platform::user {

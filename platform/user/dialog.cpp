@@ -10,8 +10,10 @@
 #include "core/faults.h"
 #include "gdi/text.h"
 #include "user/dialog.h"
-#include "user/user.h"
+#include "user/focus.h"
+#include "user/queue.h"
 #include "user/system.h"
+#include "user/window.h"
 
 namespace platform::user {
 
@@ -28,10 +30,17 @@ struct DialogState : ClassData {
 
 DialogState* dialog_state(HWND hwnd) { return class_data<DialogState>(hwnd); }
 
+// DefDlgProc attaches it at WM_NCCREATE. Set only around the CreateWindowEx
+// of a dialog, it holds nothing across a new start.
+DLGPROC& creating_dialog_proc() {
+    static DLGPROC proc = nullptr;
+    return proc;
+}
+
 // A dialog's state, made at WM_NCCREATE with the procedure of the dialog
 // being created.
 void attach_dialog_state(HWND dlg) {
-    if (DialogState* d = make_class_data<DialogState>(dlg)) d->proc = std::exchange(state().creating_dialog_proc, nullptr);
+    if (DialogState* d = make_class_data<DialogState>(dlg)) d->proc = std::exchange(creating_dialog_proc(), nullptr);
 }
 
 bool is_push_button(HWND hwnd) {
@@ -112,14 +121,14 @@ HWND create_dialog(const DialogTemplate& t, HINSTANCE hinst, HWND owner, DLGPROC
         ClientToScreen(owner, &origin);
         r = r.offset(origin.x, origin.y);
     }
-    state().creating_dialog_proc = proc;
+    creating_dialog_proc() = proc;
     DWORD exstyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
     HWND dlg = CreateWindowEx(exstyle, kDialogClass, t.caption, t.style & ~WS_VISIBLE, r.left, r.top, r.width(),
                               r.height(), owner, 0, hinst, nullptr);
-    state().creating_dialog_proc = nullptr;
+    creating_dialog_proc() = nullptr;
     if (!dlg) return 0;
     if (!is_dialog(dlg)) {  // a class of the program's own, not calling DefDlgProc
-        state().creating_dialog_proc = proc;
+        creating_dialog_proc() = proc;
         attach_dialog_state(dlg);
     }
 

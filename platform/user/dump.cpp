@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "user/controls.h"
+#include "user/focus.h"
 
 namespace platform::user {
 
@@ -30,7 +31,6 @@ std::string quoted(const std::string& text) {
 }
 
 void dump(const Window* w, int depth, std::string& out) {
-    const State& s = state();
     HWND hwnd = w->hwnd();
     bool button = strcasecmp(w->cls->name.c_str(), "BUTTON") == 0;
     bool password = strcasecmp(w->cls->name.c_str(), "EDIT") == 0 && (w->style & ES_PASSWORD);
@@ -41,7 +41,7 @@ void dump(const Window* w, int depth, std::string& out) {
     std::snprintf(line, sizeof line,
                   " (%d,%d)-(%d,%d) style=%08X exstyle=%08X enabled=%d visible=%d focus=%d active=%d", r.left,
                   r.top, r.right, r.bottom, static_cast<unsigned>(w->style), static_cast<unsigned>(w->exstyle),
-                  is_enabled(w) ? 1 : 0, is_visible(w) ? 1 : 0, s.focus == hwnd ? 1 : 0, s.active == hwnd ? 1 : 0);
+                  is_enabled(w) ? 1 : 0, is_visible(w) ? 1 : 0, focus_window() == hwnd ? 1 : 0, active_window() == hwnd ? 1 : 0);
     out += std::string(2 * depth, ' ') + w->cls->name + ' ';
     out += password ? "<" + std::to_string(text.size()) + " characters>" : quoted(text);
     out += line;

@@ -1,14 +1,30 @@
 // Activation, the keyboard focus and the mouse capture, inside the program
 // and as the desktop gives and takes the program's focus.
-#include "user.h"
+#include "user/focus.h"
+
+#include "user/paint.h"
+#include "user/queue.h"
 
 namespace platform::user {
 
 namespace {
+struct Focus {
+    HWND active = 0;
+    HWND focus = 0;
+    HWND capture = 0;
+    HWND last_active = 0;  // the active window when the program lost the desktop's focus
+    bool app_active = true;
+};
+
+Focus& state() {
+    static Focus f;
+    return f;
+}
+
 bool can_be_active(const Window* w) { return w && is_visible(w) && is_enabled(w) && !w->destroying; }
 
 void kill_focus() {
-    State& s = state();
+    Focus& s = state();
     HWND old = s.focus;
     if (!old) return;
     s.focus = 0;
@@ -22,7 +38,7 @@ bool focus_inside(const Window* w) {
 // Every switch of the active window goes through here; `forced` when the
 // old window may not refuse (it is being hidden or destroyed).
 bool change_active(Window* w, WORD how, bool forced) {
-    State& s = state();
+    Focus& s = state();
     Window* old = find_window(s.active);
     if (w == old) return true;
     if (old) {
@@ -51,6 +67,18 @@ bool change_active(Window* w, WORD how, bool forced) {
 }
 }  // namespace
 
+HWND active_window() { return state().active; }
+HWND focus_window() { return state().focus; }
+HWND capture_window() { return state().capture; }
+
+void forget_focus_of(HWND hwnd) {
+    Focus& s = state();
+    if (s.capture == hwnd) s.capture = 0;
+    if (s.last_active == hwnd) s.last_active = 0;
+}
+
+void reset_focus() { state() = Focus{}; }
+
 bool activate(Window* w, WORD how) { return change_active(w ? top_level_of(w) : nullptr, how, false); }
 
 void activate_next_after(Window* leaving) {
@@ -67,7 +95,7 @@ void activate_next_after(Window* leaving) {
 }
 
 void window_disabled(Window* w) {
-    State& s = state();
+    Focus& s = state();
     if (focus_inside(w)) kill_focus();
     if (s.capture == w->hwnd() || IsChild(w->hwnd(), s.capture)) s.capture = 0;
 }
@@ -77,7 +105,7 @@ void focus_lost_with(Window* w) {
 }
 
 void app_activated(bool active) {
-    State& s = state();
+    Focus& s = state();
     if (active == s.app_active) return;
     s.app_active = active;
     std::vector<HWND> tops;
@@ -146,7 +174,7 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
 HWND WINAPI GetActiveWindow(void) { return state().active; }
 
 HWND WINAPI SetFocus(HWND hwnd) {
-    State& s = state();
+    Focus& s = state();
     HWND old = s.focus;
     if (!hwnd) {
         kill_focus();

@@ -1,10 +1,20 @@
 // The message-filter hook chain: the newest hook runs first and hands on to
 // the one it replaced through DefHookProc.
-#include "user.h"
+#include <algorithm>
+#include <vector>
+
+#include <windows.h>
+
+#include "user/hook.h"
 
 namespace {
-std::vector<HOOKPROC>& chain() { return platform::user::state().hooks; }
+std::vector<HOOKPROC>& chain() {
+    static std::vector<HOOKPROC> hooks;  // the newest last
+    return hooks;
+}
 }  // namespace
+
+void platform::user::reset_hooks() { chain().clear(); }
 
 HOOKPROC WINAPI SetWindowsHook(int idHook, HOOKPROC hkprc) {
     if (idHook != WH_MSGFILTER || !hkprc) return nullptr;

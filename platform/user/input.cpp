@@ -5,7 +5,15 @@
 
 #include "backend/backend.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/input.h"
+
+#include <deque>
+
+#include "user/cursor.h"
+#include "user/focus.h"
+#include "user/nonclient.h"
+#include "user/paint.h"
+#include "user/queue.h"
 
 namespace platform::user {
 
@@ -14,6 +22,33 @@ using backend::Event;
 
 constexpr DWORD kDoubleClickTime = 500;
 constexpr int kKeyboardMoveStep = 8;
+
+// Input in progress.
+struct Input {
+    BYTE keys[256] = {};  // bit 0x80: down
+    BYTE key_chars[256] = {};  // the character each key's last press typed
+    struct DoubleClick {
+        HWND hwnd = 0;
+        UINT message = 0;
+        DWORD time = 0;
+        Point pos;
+    } last_click;
+    struct Drag {
+        HWND hwnd = 0;
+        Point offset;  // from the window's corner to the pointer
+    } drag;
+    struct KeyboardMove {
+        HWND hwnd = 0;
+        Rect original;
+    } keyboard_move;
+    std::deque<Event> synthetic;  // mouse moves made by SetCursorPos
+    HWND cursor_window = 0;  // the window that last set the cursor
+};
+
+Input& state() {
+    static Input i;
+    return i;
+}
 
 bool down(int vk) { return (state().keys[vk] & 0x80) != 0; }
 
@@ -56,8 +91,7 @@ struct Target {
 };
 
 Target mouse_target(Point p) {
-    State& s = state();
-    if (Window* c = find_window(s.capture)) return {c, HTCLIENT};
+    if (Window* c = find_window(capture_window())) return {c, HTCLIENT};
     Window* w = window_at(p);
     while (w) {
         if (!is_enabled(w) || !is_enabled(top_level_of(w))) return {};
@@ -85,8 +119,8 @@ void post_mouse(const Target& t, UINT client_message, UINT nc_message, Point p) 
 }
 
 void mouse_move(Point p) {
-    State& s = state();
-    s.cursor_pos = p;
+    Input& s = state();
+    set_cursor_position(p);
     if (Window* w = find_window(s.drag.hwnd)) {
         SetWindowPos(w->hwnd(), 0, p.x - s.drag.offset.x, p.y - s.drag.offset.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -110,13 +144,13 @@ bool is_double_click(Window* w, UINT message, Point p) {
 }
 
 void button_down(backend::Button b, Point p) {
-    State& s = state();
+    Input& s = state();
     s.keys[button_vk(b)] |= 0x80;
     Target t = mouse_target(p);
     if (!t.window) return;
     HWND hwnd = t.window->hwnd();
     Window* top = top_level_of(t.window);
-    if (!s.capture && top->hwnd() != s.active) {
+    if (!capture_window() && top->hwnd() != active_window()) {
         activate(top, WA_CLICKACTIVE);
         if (!find_window(hwnd)) return;
     }
@@ -183,7 +217,7 @@ bool keyboard_move_key(BYTE vk) {
 // Keys go to the focus window; with no focus, to the active window as
 // system keys.
 void key(BYTE vk, BYTE ch, bool repeat, bool up) {
-    State& s = state();
+    Input& s = state();
     bool alt_before = down(VK_MENU);
     if (up) {
         s.keys[vk] &= ~0x80;
@@ -194,12 +228,12 @@ void key(BYTE vk, BYTE ch, bool repeat, bool up) {
     }
     if (!up && s.keyboard_move.hwnd && keyboard_move_key(vk)) return;
     if (!up && vk == VK_ESCAPE && down(VK_CONTROL) && !down(VK_MENU)) {
-        if (s.active) PostMessage(s.active, WM_SYSCOMMAND, SC_TASKLIST, 0);
+        if (active_window()) PostMessage(active_window(), WM_SYSCOMMAND, SC_TASKLIST, 0);
         return;
     }
-    Window* target = find_window(s.focus);
+    Window* target = find_window(focus_window());
     bool no_focus = target == nullptr;
-    if (no_focus) target = find_window(s.active);
+    if (no_focus) target = find_window(active_window());
     if (!target || !is_enabled(target) || !is_enabled(top_level_of(target))) return;
     bool alt = up ? alt_before : down(VK_MENU);
     bool sys = alt || vk == VK_F10 || no_focus;
@@ -210,7 +244,7 @@ void key(BYTE vk, BYTE ch, bool repeat, bool up) {
 }
 
 Window* program_top_window() {
-    if (Window* a = find_window(state().active)) return a;
+    if (Window* a = find_window(active_window())) return a;
     for (Window* t : top_levels())
         if (t->style & WS_VISIBLE) return t;
     return nullptr;
@@ -220,7 +254,7 @@ Window* program_top_window() {
 void cursor_moved_by_program() {
     Event e;
     e.type = Event::Type::mouse_move;
-    e.pos = state().cursor_pos;
+    e.pos = cursor_position();
     state().synthetic.push_back(e);
 }
 
@@ -236,9 +270,9 @@ bool handle_synthetic_input() {
 // A window that appears under a still pointer sets its cursor at once, as
 // one that the pointer enters does: the saver hides it before any movement.
 void refresh_cursor() {
-    State& s = state();
-    if (s.drag.hwnd || s.capture) return;
-    Target t = mouse_target(s.cursor_pos);
+    Input& s = state();
+    if (s.drag.hwnd || capture_window()) return;
+    Target t = mouse_target(cursor_position());
     if (t.window && t.window->hwnd() != state().cursor_window) set_cursor_for(t, WM_MOUSEMOVE);
 }
 
@@ -248,16 +282,21 @@ void track_caption_drag(Window* w, Point press) {
     state().drag = {w->hwnd(), {press.x - w->rect.left, press.y - w->rect.top}};
 }
 
+void forget_input_of(HWND hwnd) {
+    if (state().last_click.hwnd == hwnd) state().last_click = {};
+}
+
+void reset_input() { state() = Input{}; }
+
 void handle_event(const Event& e) {
-    State& s = state();
     switch (e.type) {
     case Event::Type::mouse_move: mouse_move(e.pos); break;
     case Event::Type::button_down:
-        if (e.pos != s.cursor_pos) mouse_move(e.pos);
+        if (e.pos != cursor_position()) mouse_move(e.pos);
         button_down(e.button, e.pos);
         break;
     case Event::Type::button_up:
-        if (e.pos != s.cursor_pos) mouse_move(e.pos);
+        if (e.pos != cursor_position()) mouse_move(e.pos);
         button_up(e.button, e.pos);
         break;
     case Event::Type::key_down: key(e.vk, e.ch, e.repeat, false); break;

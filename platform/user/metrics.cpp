@@ -1,7 +1,7 @@
 // System metrics of a VGA-like display whose size the backend gives, and the
 // warning beep, which this machine keeps silent.
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/window.h"
 
 int WINAPI GetSystemMetrics(int nIndex) {
     const platform::Framebuffer& fb = platform::screen();

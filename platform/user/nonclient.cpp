@@ -2,7 +2,9 @@
 // the frame in the look of Windows 3.1.
 #include "gdi/dc.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/nonclient.h"
+#include "user/queue.h"
+#include "user/window.h"
 #include "user/controls.h"
 
 namespace platform::user {

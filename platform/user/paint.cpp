@@ -5,11 +5,31 @@
 #include "core/api_rect.h"
 #include "gdi/dc.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/paint.h"
+
+#include <optional>
+
+#include "user/input.h"
+#include "user/nonclient.h"
+#include "user/queue.h"
 
 namespace platform::user {
 
 namespace {
+// The screen DCs handed out and not yet released; each one's view of the
+// screen follows its window through every change of the window tree.
+struct ScreenDC {
+    HDC hdc;
+    HWND hwnd;
+    bool whole_window;  // GetWindowDC: the frame too
+    std::optional<Region> paint;  // BeginPaint: what may be painted, in the DC's coordinates
+};
+
+std::vector<ScreenDC>& dcs() {
+    static std::vector<ScreenDC> table;
+    return table;
+}
+
 void subtract(Region& from, const Region& what) {
     for (const Rect& r : what.rects()) from.subtract(r);
 }
@@ -90,19 +110,25 @@ void ExposeTracker::finish() {
 }
 
 void paint_desktop() {
-    Window* desktop = state().desktop;
-    if (!desktop || desktop->update.empty()) return;
-    const Region part = intersection(desktop_visible(), desktop->update);
-    desktop->update.clear();
+    Window* root = desktop();
+    if (!root || root->update.empty()) return;
+    const Region part = intersection(desktop_visible(), root->update);
+    root->update.clear();
     if (!part.empty()) erase_desktop(part);
 }
 
 void release_window_dcs(HWND hwnd) {
-    std::erase_if(state().dcs, [hwnd](const State::ScreenDC& d) {
+    std::erase_if(dcs(), [hwnd](const ScreenDC& d) {
         if (d.hwnd != hwnd) return false;
         gdi::delete_screen_dc(d.hdc);
         return true;
     });
+}
+
+// A DC kept from before a new start draws nowhere again: its handle goes.
+void reset_dcs() {
+    for (const ScreenDC& d : dcs()) gdi::delete_screen_dc(d.hdc);
+    dcs().clear();
 }
 
 namespace {
@@ -125,7 +151,7 @@ View view_of(const Window* w, bool whole_window, const std::optional<Region>& pa
 }  // namespace
 
 void update_screen_dcs() {
-    for (const State::ScreenDC& d : state().dcs)
+    for (const ScreenDC& d : dcs())
         if (const Window* w = handles().get<Window>(d.hwnd)) {
             View v = view_of(w, d.whole_window, d.paint);
             gdi::set_screen_dc(d.hdc, v.origin, v.clip);
@@ -136,15 +162,15 @@ namespace {
 HDC take_dc(Window* w, bool whole_window, std::optional<Region> paint = std::nullopt) {
     View v = view_of(w, whole_window, paint);
     HDC hdc = gdi::create_screen_dc(v.origin, v.clip);
-    if (hdc) state().dcs.push_back({hdc, w->hwnd(), whole_window, std::move(paint)});
+    if (hdc) dcs().push_back({hdc, w->hwnd(), whole_window, std::move(paint)});
     return hdc;
 }
 
 bool give_back_dc(HDC hdc) {
-    auto& dcs = state().dcs;
-    auto it = std::find_if(dcs.begin(), dcs.end(), [hdc](const State::ScreenDC& d) { return d.hdc == hdc; });
-    if (it == dcs.end()) return false;
-    dcs.erase(it);
+    auto& table = dcs();
+    auto it = std::find_if(table.begin(), table.end(), [hdc](const ScreenDC& d) { return d.hdc == hdc; });
+    if (it == table.end()) return false;
+    table.erase(it);
     gdi::delete_screen_dc(hdc);
     return true;
 }
@@ -204,12 +230,12 @@ void WINAPI EndPaint(HWND, const PAINTSTRUCT FAR* lpps) {
 }
 
 HDC WINAPI GetDC(HWND hwnd) {
-    Window* w = hwnd ? find_window(hwnd) : state().desktop;
+    Window* w = hwnd ? find_window(hwnd) : desktop();
     return w ? take_dc(w, false) : 0;
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
-    Window* w = hwnd ? find_window(hwnd) : state().desktop;
+    Window* w = hwnd ? find_window(hwnd) : desktop();
     return w ? take_dc(w, true) : 0;
 }
 

@@ -5,9 +5,34 @@
 #include "backend/backend.h"
 #include "core/faults.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
+#include "user/queue.h"
+
+#include <deque>
+#include <optional>
+
+#include "user/cursor.h"
+#include "user/input.h"
+#include "user/paint.h"
+#include "user/timer.h"
 
 namespace platform::user {
+
+namespace {
+struct Queue {
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::optional<int> quit;
+    DWORD message_time = 0;
+    DWORD message_pos = 0;
+};
+
+Queue& queue() {
+    static Queue q;
+    return q;
+}
+}  // namespace
+
+void reset_queue() { queue() = Queue{}; }
 
 uint64_t now() { return backend::has_current() ? backend::current().now() : 0; }
 
@@ -24,8 +49,8 @@ MSG make_msg(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     m.wParam = wp;
     m.lParam = lp;
     m.time = static_cast<DWORD>(now());
-    m.pt.x = static_cast<INT16>(state().cursor_pos.x);
-    m.pt.y = static_cast<INT16>(state().cursor_pos.y);
+    m.pt.x = static_cast<INT16>(cursor_position().x);
+    m.pt.y = static_cast<INT16>(cursor_position().y);
     return m;
 }
 
@@ -49,7 +74,7 @@ bool take_from(std::deque<MSG>& queue, MSG& out, HWND filter, UINT first, UINT l
 
 // The first window that waits for WM_PAINT; looked for twice a tick.
 Window* window_to_paint(HWND filter) {
-    return find_below(state().desktop, [filter](const Window* w) {
+    return find_below(desktop(), [filter](const Window* w) {
         return !w->update.empty() && is_visible(w) && (!filter || w->hwnd() == filter);
     });
 }
@@ -60,7 +85,7 @@ std::optional<backend::Event> poll_backend() {
 }
 
 bool peek(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
-    State& s = state();
+    Queue& s = queue();
     paint_desktop();
     for (;;) {
         if (take_from(s.posted, msg, filter, first, last, remove)) return true;
@@ -86,8 +111,8 @@ bool peek(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
 bool retrieve(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
     if (!peek(msg, filter, first, last, remove)) return false;
     if (remove) {
-        state().message_time = msg.time;
-        state().message_pos = MAKELONG(msg.pt.x, msg.pt.y);
+        queue().message_time = msg.time;
+        queue().message_pos = MAKELONG(msg.pt.x, msg.pt.y);
     }
     return true;
 }
@@ -99,11 +124,15 @@ void present_screen() {
 }
 }  // namespace
 
-void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { state().input.push_back(make_msg(hwnd, msg, wp, lp)); }
+void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { queue().input.push_back(make_msg(hwnd, msg, wp, lp)); }
+
+namespace {
+void post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { queue().posted.push_back(make_msg(hwnd, msg, wp, lp)); }
+}  // namespace
 
 void drop_messages_for(HWND hwnd) {
-    std::erase_if(state().posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-    std::erase_if(state().input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase_if(queue().posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase_if(queue().input, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
 }  // namespace platform::user
@@ -118,7 +147,7 @@ LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !find_window(hwnd)) return FALSE;
-    state().posted.push_back(make_msg(hwnd, uMsg, wParam, lParam));
+    post(hwnd, uMsg, wParam, lParam);
     return TRUE;
 }
 
@@ -142,7 +171,7 @@ BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
     BYTE ch = static_cast<BYTE>(lpmsg->lParam >> 16);
     if (!ch) return FALSE;
     UINT message = lpmsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    state().posted.push_back(make_msg(lpmsg->hwnd, message, ch, lpmsg->lParam));
+    post(lpmsg->hwnd, message, ch, lpmsg->lParam);
     return TRUE;
 }
 
@@ -157,7 +186,7 @@ LONG WINAPI DispatchMessage(const MSG FAR* lpmsg) {
     return w ? send(w, lpmsg->message, lpmsg->wParam, lpmsg->lParam) : 0;
 }
 
-void WINAPI PostQuitMessage(int nExitCode) { state().quit = nExitCode; }
+void WINAPI PostQuitMessage(int nExitCode) { queue().quit = nExitCode; }
 
 LRESULT WINAPI CallWindowProc(WNDPROC wndprcPrev, HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return wndprcPrev ? wndprcPrev(hwnd, uMsg, wParam, lParam) : 0;
@@ -171,6 +200,6 @@ UINT WINAPI RegisterWindowMessage(LPCSTR lpsz) {
 
 DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(now()); }
 
-DWORD WINAPI GetMessagePos(void) { return state().message_pos; }
+DWORD WINAPI GetMessagePos(void) { return queue().message_pos; }
 
-LONG WINAPI GetMessageTime(void) { return static_cast<LONG>(state().message_time); }
+LONG WINAPI GetMessageTime(void) { return static_cast<LONG>(queue().message_time); }

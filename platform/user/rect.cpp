@@ -1,6 +1,6 @@
 // The rectangle helpers: plain arithmetic on RECT, with the original's rule
 // that a rectangle without area is empty.
-#include "user.h"
+#include "user/window.h"
 
 namespace {
 INT16 s16(int v) { return static_cast<INT16>(v); }

@@ -3,12 +3,36 @@
 // the next interval from that moment, so a timer that fell behind fires once.
 // A deadline that passed while the program was busy is due at once: the
 // wait for the next event never outlasts a timer.
-#include "user.h"
+#include "user/timer.h"
+
+#include <vector>
+
+#include "user/cursor.h"
+#include "user/queue.h"
+#include "user/window.h"
 
 namespace platform::user {
 
 namespace {
-std::vector<Timer>& timers() { return state().timers; }
+struct Timer {
+    HWND hwnd;
+    UINT id;
+    uint64_t interval;
+    TIMERPROC proc;
+    uint64_t deadline;
+};
+
+struct Table {
+    std::vector<Timer> timers;  // the order of service: the one served last goes to the back
+    UINT last_windowless_timer = 0;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+std::vector<Timer>& timers() { return table().timers; }
 
 Timer* find_timer(HWND hwnd, UINT id) {
     for (Timer& t : timers())
@@ -38,8 +62,8 @@ bool take_timer(MSG& msg, HWND filter, UINT first, UINT last, bool remove) {
         msg.wParam = timer.id;
         msg.lParam = timer.proc ? 1 : 0;  // a procedure does not fit: DispatchMessage looks it up
         msg.time = static_cast<DWORD>(t);
-        msg.pt.x = static_cast<INT16>(state().cursor_pos.x);
-        msg.pt.y = static_cast<INT16>(state().cursor_pos.y);
+        msg.pt.x = static_cast<INT16>(cursor_position().x);
+        msg.pt.y = static_cast<INT16>(cursor_position().y);
         if (remove) {
             timer.deadline = t + timer.interval;
             // Round robin: the timer just served goes to the back.
@@ -61,6 +85,8 @@ void kill_timers_of(HWND hwnd) {
     std::erase_if(timers(), [hwnd](const Timer& t) { return t.hwnd == hwnd; });
 }
 
+void reset_timers() { table() = Table{}; }
+
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -69,7 +95,7 @@ UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
     if (hwnd && !find_window(hwnd)) return 0;
     if (!hwnd) {
         // A timer without a window gets an id of its own.
-        UINT& last = state().last_windowless_timer;
+        UINT& last = table().last_windowless_timer;
         do last = last == 0xFFFF ? 1 : last + 1;
         while (find_timer(0, last));
         idTimer = last;

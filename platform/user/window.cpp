@@ -1,23 +1,30 @@
-// Windows: creation and destruction, the tree of parents, owners and
-// z-order, showing, moving, and the words and texts a window carries.
-#include <cstdio>
-#include <cstring>
+// Windows: the tree of parents, owners and z-order under the desktop,
+// creation and destruction, showing, moving, and the texts windows carry.
+#include "user/window.h"
 
 #include "backend/backend.h"
 #include "core/api_rect.h"
 #include "core/farptr.h"
 #include "core/verify.h"
 #include "gdi/framebuffer.h"
-#include "user.h"
-#include "user/start.h"
-#include "user/system.h"
+#include "user/focus.h"
+#include "user/input.h"
+#include "user/nonclient.h"
+#include "user/paint.h"
+#include "user/queue.h"
+#include "user/timer.h"
 
 namespace platform::user {
 
-State& state() {
-    static State s;
-    return s;
+namespace {
+// The root of the tree; every window is below it.
+Window*& desktop_slot() {
+    static Window* root = nullptr;
+    return root;
 }
+}  // namespace
+
+Window* desktop() { return desktop_slot(); }
 
 Window* find_window(HWND hwnd) {
     Window* w = handles().get<Window>(hwnd);
@@ -39,7 +46,7 @@ Window* top_level_of(Window* w) {
     return w;
 }
 
-std::vector<Window*> top_levels() { return state().desktop ? state().desktop->children : std::vector<Window*>{}; }
+std::vector<Window*> top_levels() { return desktop() ? desktop()->children : std::vector<Window*>{}; }
 
 namespace {
 // Top-level windows owned by a top-most window stay above every other
@@ -86,7 +93,7 @@ void place_below(Window* w, Window* after) {
 
 std::vector<Window*> all_windows() {
     std::vector<Window*> out;
-    find_below(state().desktop, [&out](Window* w) {
+    find_below(desktop(), [&out](Window* w) {
         out.push_back(w);
         return false;
     });
@@ -152,10 +159,8 @@ void free_window(Window* w) {
     HWND hwnd = w->hwnd();
     kill_timers_of(hwnd);
     drop_messages_for(hwnd);
-    State& s = state();
-    if (s.capture == hwnd) s.capture = 0;
-    if (s.last_active == hwnd) s.last_active = 0;
-    if (s.last_click.hwnd == hwnd) s.last_click = {};
+    forget_focus_of(hwnd);
+    forget_input_of(hwnd);
     unlink(w);
     discard(w);
 }
@@ -177,68 +182,33 @@ void destroy_tree(Window* w) {
 void hide(Window* w) {
     w->style &= ~WS_VISIBLE;
     focus_lost_with(w);
-    if (state().active == w->hwnd()) activate_next_after(w);
+    if (active_window() == w->hwnd()) activate_next_after(w);
 }
 }  // namespace
 
-// The screen changed size (a monitor added, the host window of a display
-// mode resized): a window that covered the old screen covers the new one, and
-// everything is drawn again, since the new screen starts black.
-void screen_resized(Size size) {
-    const Rect old_screen = screen().bounds();
-    if (!init_screen(size)) {
-        std::fprintf(stderr, "tolvane: no memory for a %dx%d screen; it stays %dx%d\n", size.width, size.height,
-                     old_screen.width(), old_screen.height());
-        return;
-    }
-    state().desktop->rect = screen().bounds();
-    for (Window* w : top_levels())
-        if (window_rect_screen(w) == old_screen)
-            SetWindowPos(w->hwnd(), 0, 0, 0, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    for (Window* w : all_windows()) {
-        if (!is_visible(w)) continue;
-        invalidate(w, visible_region(w, true), true);
-        if (!w->is_child()) paint_nonclient(w);
-    }
-    state().desktop->update = Region(screen().bounds());
-    update_screen_dcs();
+// Drops every window without messages (a new start): no desktop until
+// make_desktop().
+void reset_window_tree() {
+    Window*& root = desktop_slot();
+    if (!root) return;
+    for (Window* w : all_windows()) discard(w);
+    handles().remove(root->hwnd());
+    root = nullptr;
 }
 
-bool start(backend::Backend& b, std::string& error) {
-    destroy_all_windows();
-    state() = State{};
-    if (!init_screen(b.screen_size())) {
-        error = "no memory for a " + std::to_string(b.screen_size().width) + "x" +
-                std::to_string(b.screen_size().height) + " screen";
-        return false;
-    }
-    State& s = state();
-    auto desktop = std::make_unique<Window>();
-    s.desktop = desktop.get();
-    PLATFORM_VERIFY(handles().add(std::move(desktop)) != 0);
-    s.desktop->cls = std::make_shared<WindowClass>();
-    s.desktop->cls->name = "#32769";
-    s.desktop->cls->background = COLOR_BACKGROUND + 1;
-    s.desktop->style = WS_VISIBLE;
-    s.desktop->rect = screen().bounds();
-    s.cursor_pos = b.cursor_pos();
-    s.cursor = arrow_cursor();
-    b.show_cursor(true);
+void make_desktop() {
+    auto object = std::make_unique<Window>();
+    Window* root = object.get();
+    PLATFORM_VERIFY(handles().add(std::move(object)) != 0);
+    root->cls = std::make_shared<WindowClass>();
+    root->cls->name = "#32769";
+    root->cls->background = COLOR_BACKGROUND + 1;
+    root->style = WS_VISIBLE;
+    root->rect = screen().bounds();
     // Painted when the program next looks at its queue: by then a saver
     // window covers it, and the screen never shows the desktop's colour.
-    s.desktop->update = Region(screen().bounds());
-    b.describe_windows = dump_window_tree;
-    if (register_system_classes()) return true;
-    error = "the system window classes could not be registered";
-    return false;
-}
-
-void destroy_all_windows() {
-    State& s = state();
-    if (!s.desktop) return;
-    for (Window* w : all_windows()) discard(w);
-    handles().remove(s.desktop->hwnd());
-    s.desktop = nullptr;
+    root->update = Region(screen().bounds());
+    desktop_slot() = root;
 }
 
 }  // namespace platform::user
@@ -249,10 +219,9 @@ using namespace platform::user;
 HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
                            int y, int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
                            void FAR* lpvCreateParams) {
-    State& s = state();
     auto cls = find_class(lpszClassName);
-    if (!cls || !s.desktop) return 0;
-    Window* parent = s.desktop;
+    if (!cls || !desktop()) return 0;
+    Window* parent = desktop();
     HWND owner = 0;
     if (dwStyle & WS_CHILD) {
         parent = find_window(hwndParent);
@@ -539,7 +508,7 @@ HWND WINAPI GetParent(HWND hwnd) {
 HWND WINAPI GetWindow(HWND hwnd, UINT fuRel) {
     // The desktop has children (the top-level windows, the top one first)
     // but no siblings or owner.
-    Window* w = hwnd && hwnd == GetDesktopWindow() ? state().desktop : find_window(hwnd);
+    Window* w = hwnd && hwnd == GetDesktopWindow() ? desktop() : find_window(hwnd);
     if (!w) return 0;
     if (fuRel == GW_CHILD) return w->children.empty() ? 0 : w->children.front()->hwnd();
     if (w->is_desktop()) return 0;
@@ -555,94 +524,5 @@ HWND WINAPI GetWindow(HWND hwnd, UINT fuRel) {
     return 0;
 }
 
-HWND WINAPI GetDesktopWindow(void) { return handle_of(state().desktop); }
+HWND WINAPI GetDesktopWindow(void) { return handle_of(desktop()); }
 
-namespace {
-// A procedure pointer does not fit in a LONG on this machine: GWL_WNDPROC
-// hands out a token per procedure instead, which SetWindowLong takes back.
-std::vector<WNDPROC>& proc_tokens() { return state().proc_tokens; }
-constexpr LONG kProcTokenBase = 0x7E000000;
-
-LONG token_of(WNDPROC proc) {
-    auto& procs = proc_tokens();
-    auto it = std::find(procs.begin(), procs.end(), proc);
-    if (it == procs.end()) it = procs.insert(procs.end(), proc);
-    return kProcTokenBase + static_cast<LONG>(it - procs.begin());
-}
-
-WNDPROC proc_of(LONG token) {
-    auto& procs = proc_tokens();
-    size_t i = static_cast<size_t>(token - kProcTokenBase);
-    return token >= kProcTokenBase && i < procs.size() ? procs[i] : nullptr;
-}
-
-template <class T>
-bool extra_fits(const Window* w, int offset) {
-    return offset >= 0 && static_cast<size_t>(offset) + sizeof(T) <= w->extra.size();
-}
-
-template <class T>
-T get_extra(const Window* w, int offset) {
-    T value;
-    std::memcpy(&value, w->extra.data() + offset, sizeof(T));
-    return value;
-}
-
-template <class T>
-T swap_extra(Window* w, int offset, T value) {
-    T old = get_extra<T>(w, offset);
-    std::memcpy(w->extra.data() + offset, &value, sizeof(T));
-    return old;
-}
-}  // namespace
-
-WORD WINAPI GetWindowWord(HWND hwnd, int nOffset) {
-    Window* w = find_window(hwnd);
-    if (!w) return 0;
-    switch (nOffset) {
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return GetParent(hwnd);
-    case GWW_ID: return w->id;
-    }
-    return extra_fits<WORD>(w, nOffset) ? get_extra<WORD>(w, nOffset) : 0;
-}
-
-WORD WINAPI SetWindowWord(HWND hwnd, int nOffset, WORD nVal) {
-    Window* w = find_window(hwnd);
-    if (!w) return 0;
-    WORD old = 0;
-    switch (nOffset) {
-    case GWW_HINSTANCE: old = w->instance; w->instance = nVal; return old;
-    case GWW_ID: old = w->id; w->id = nVal; return old;
-    case GWW_HWNDPARENT: return 0;  // reparenting is not offered
-    }
-    return extra_fits<WORD>(w, nOffset) ? swap_extra<WORD>(w, nOffset, nVal) : 0;
-}
-
-LONG WINAPI GetWindowLong(HWND hwnd, int nOffset) {
-    Window* w = find_window(hwnd);
-    if (!w) return 0;
-    switch (nOffset) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exstyle);
-    case GWL_WNDPROC: return token_of(w->proc);
-    }
-    return extra_fits<LONG>(w, nOffset) ? get_extra<LONG>(w, nOffset) : 0;
-}
-
-LONG WINAPI SetWindowLong(HWND hwnd, int nOffset, LONG nVal) {
-    Window* w = find_window(hwnd);
-    if (!w) return 0;
-    LONG old = GetWindowLong(hwnd, nOffset);
-    switch (nOffset) {
-    case GWL_STYLE: w->style = static_cast<DWORD>(nVal); return old;
-    case GWL_EXSTYLE: w->exstyle = static_cast<DWORD>(nVal); return old;
-    case GWL_WNDPROC:
-        if (WNDPROC proc = proc_of(nVal)) {
-            w->proc = proc;
-            return old;
-        }
-        return 0;
-    }
-    return extra_fits<LONG>(w, nOffset) ? swap_extra<LONG>(w, nOffset, nVal) : 0;
-}

@@ -1,23 +1,20 @@
 // The help engine: WinHelp finds a help file, reads the topic asked for and
 // shows it in a help window of its own that stays up beside the program.
-//
-// A help file is plain text. A line "[n] Title" opens topic n (a decimal
-// context number); the lines after it, up to the next topic, are its text:
-// consecutive lines join into one paragraph, a blank line ends a paragraph.
-// Lines starting with '#' are comments. Nothing but comments and blank lines
-// may come before the first topic.
+// The file's format is help_file.h's.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "help_file.h"
 #include "kernel/profile.h"
 #include "user/controls.h"
 #include "user/dialog.h"
@@ -62,13 +59,6 @@ struct HelpText : ClassData {
 std::string help_text(HWND hwnd) {
     HelpText* t = class_data<HelpText>(hwnd);
     return t ? t->text : std::string();
-}
-
-// Help files come with either line end.
-std::string trim(std::string_view s) { return std::string(platform::trim(s, " \t\r")); }
-
-void report(const std::string& path, int line, const char* what) {
-    std::fprintf(stderr, "tolvane: %s:%d: %s\n", path.c_str(), line, what);
 }
 
 Rect text_rect(const Rect& client, int button_h) {
@@ -126,7 +116,7 @@ void lay_out(HWND hwnd, HWND near) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-bool show_topic(HWND near, const HelpTopic& topic) {
+bool show_topic(HWND near, const resources::HelpTopic& topic) {
     HWND hwnd = help_window();
     if (!hwnd) {
         hwnd = CreateWindowEx(0, kHelpClass, topic.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 1, 1, 0, 0,
@@ -152,49 +142,6 @@ bool show_topic(HWND near, const HelpTopic& topic) {
 }
 
 }  // namespace
-
-std::optional<std::map<int, HelpTopic>> parse_help(std::istream& in, const std::string& path) {
-    std::map<int, HelpTopic> topics;
-    HelpTopic* topic = nullptr;
-    bool paragraph_open = false;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::string t = trim(line);
-        if (!t.empty() && t[0] == '#') continue;
-        if (!t.empty() && t[0] == '[') {
-            size_t close = t.find(']');
-            char* end = nullptr;
-            long id = close == std::string::npos ? -1 : std::strtol(t.c_str() + 1, &end, 10);
-            if (close == std::string::npos || end != t.c_str() + close || close == 1 || id < 0 || id > 0x7FFFFFFF) {
-                report(path, number, "a topic line must read \"[number] Title\"");
-                return std::nullopt;
-            }
-            if (topics.count(static_cast<int>(id))) {
-                report(path, number, "this topic number is used twice");
-                return std::nullopt;
-            }
-            topic = &topics[static_cast<int>(id)];
-            topic->title = trim(t.substr(close + 1));
-            paragraph_open = false;
-            continue;
-        }
-        if (t.empty()) {
-            paragraph_open = false;
-            continue;
-        }
-        if (!topic) {
-            report(path, number, "text before the first topic");
-            return std::nullopt;
-        }
-        if (paragraph_open)
-            topic->text += ' ';
-        else if (!topic->text.empty())
-            topic->text += "\n\n";
-        topic->text += t;
-        paragraph_open = true;
-    }
-    return topics;
-}
 
 std::string find_help_file(const std::string& name) {
     if (name.find('/') != std::string::npos) return readable(name) ? name : "";
@@ -236,9 +183,14 @@ BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData
     std::string path = find_help_file(lpszHelpFile);
     if (path.empty()) return FALSE;
     std::ifstream in(path);
-    auto topics = parse_help(in, path);
-    if (!topics) return FALSE;
-    auto it = topics->find(static_cast<int>(dwData));
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    auto topics = resources::parse_help(text, error);
+    if (!topics) {
+        std::fprintf(stderr, "tolvane: %s: %s\n", path.c_str(), error.c_str());
+        return FALSE;
+    }
+    auto it = topics->find(static_cast<long>(dwData));
     if (it == topics->end()) return FALSE;
     return show_topic(hwnd, it->second) ? TRUE : FALSE;
 }

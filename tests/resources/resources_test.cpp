@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <span>
 #include <vector>
 
 #include "gdi/dib.h"
+#include "help_file.h"
 #include "gdi/font.h"
 #include "gdi/icon.h"
 #include "kernel/resource.h"
@@ -313,6 +315,43 @@ TEST(Font, BothFacesCoverPrintableAsciiInOneCellHeight) {
         EXPECT_EQ(bitmap(f, 0x8D), bitmap(f, 0x81)) << "another unassigned code";
     }
     EXPECT_GE(platform::font::bold().glyphs['m'].advance, platform::font::regular().glyphs['m'].advance);
+}
+
+// The help file's format, as both builds read it: topics, paragraphs and
+// comments; every malformed file refused with the line at fault; the
+// shipped file read whole.
+TEST(HelpFile, Format) {
+    std::string error;
+    auto topics = resources::parse_help("# a comment\n\n[7] Title here \r\nfirst line\nsecond line\n\nnext paragraph\n[8]\n",
+                                        error);
+    ASSERT_TRUE(topics) << error;
+    EXPECT_EQ(topics->size(), 2u);
+    EXPECT_EQ(topics->at(7).title, "Title here");
+    EXPECT_EQ(topics->at(7).text, "first line second line\n\nnext paragraph");
+    EXPECT_EQ(topics->at(8).text, "");
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"text first\n[1] T\n", "line 1: text before the first topic"},
+        {"[1] T\n[x] T\n", "line 2: a topic line must read \"[number] Title\""},
+        {"[] T\n", "line 1: a topic line must read \"[number] Title\""},
+        {"[1 T\n", "line 1: a topic line must read \"[number] Title\""},
+        {"[-1] T\n", "line 1: a topic line must read \"[number] Title\""},
+        {"[2147483648] T\n", "line 1: a topic line must read \"[number] Title\""},
+        {"[1] A\n\n# again\n[1] B\n", "line 4: this topic number is used twice"},
+    };
+    for (const auto& c : bad) {
+        error.clear();
+        EXPECT_FALSE(resources::parse_help(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::ifstream shipped(std::string(TOLVANE_SOURCE_DIR) + "/resources/control.hlp");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    auto ours = resources::parse_help(text.str(), error);
+    ASSERT_TRUE(ours) << error;
+    EXPECT_NE(ours->at(9000).text.find("20 characters"), std::string::npos);
 }
 
 }  // namespace

@@ -153,10 +153,7 @@ public:
     }
 
     std::vector<uint32_t> screen() { return x11test::read_pixels(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight); }
-    size_t count(uint32_t colour) {
-        const std::vector<uint32_t> s = screen();
-        return std::count(s.begin(), s.end(), colour);
-    }
+    size_t count(uint32_t colour) { return x11test::count_on_root(x, colour, kWidth, kHeight); }
 
     // Captures the root for `ms` and counts those that show the desktop.
     int desktop_seen_within(int ms) {
@@ -170,27 +167,8 @@ public:
         return seen;
     }
 
-    int keys_at_desktop() {
-        int keys = 0;
-        XSync(desktop, False);
-        while (XPending(desktop)) {
-            XEvent e;
-            XNextEvent(desktop, &e);
-            keys += e.type == KeyPress || e.type == KeyRelease;
-        }
-        return keys;
-    }
-
-    bool probe_grabs() {
-        Window root = DefaultRootWindow(probe);
-        const bool keyboard = XGrabKeyboard(probe, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        const bool pointer =
-            XGrabPointer(probe, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-        XUngrabKeyboard(probe, CurrentTime);
-        XUngrabPointer(probe, CurrentTime);
-        XSync(probe, False);
-        return keyboard || pointer;
-    }
+    int keys_at_desktop() { return x11test::key_events(desktop); }
+    bool probe_grabs() { return x11test::can_grab_input(probe); }
 
     void xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {"xdotool"};

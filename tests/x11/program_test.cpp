@@ -269,6 +269,26 @@ TEST_F(X11Program, SaverThatCannotHaveTheKeyboardSaysSoAndExits3) {
     EXPECT_EQ(count(kGreen), 0u);
 }
 
+// For an idle daemon's hook before sleep: "/s --background" returns 0 only
+// once the screen is covered and the keyboard held, while the saver goes
+// on; a lock that cannot be had gives the caller the saver's own status.
+TEST_F(X11Program, BackgroundReturnsOnceTheScreenIsLocked) {
+    x11test::Child caller({TOLVANE_BINARY, "/s", "--background"}, env());
+    ASSERT_EQ(caller.wait_exit(15000), std::optional<int>(0)) << caller.stderr_text();
+    EXPECT_FALSE(keyboard_free()) << "the caller returned before the keyboard was held";
+    EXPECT_TRUE(x11test::wait_until([&] { return count(kGreen) > 0; }, 15000)) << "no leaves after the return";
+    xdotool({"key", "x"});
+    EXPECT_TRUE(x11test::wait_until([&] { return keyboard_free(); }, 15000)) << "the saver in the background did not end";
+
+    ASSERT_TRUE(XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                GrabSuccess);
+    XSync(x, False);
+    x11test::Child refused({TOLVANE_BINARY, "/s", "--background"}, env());
+    EXPECT_EQ(refused.wait_exit(15000), std::optional<int>(3)) << refused.stderr_text();
+    XUngrabKeyboard(x, CurrentTime);
+    XSync(x, False);
+}
+
 TEST_F(X11Program, ConfigurationIsADesktopWindowAndOkWritesTheSettings) {
     auto child = tolvane("/c");
     const std::string id = settings_window(*child);

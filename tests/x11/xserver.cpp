@@ -258,4 +258,32 @@ std::vector<uint32_t> read_pixels(Display* display, Drawable d, int x, int y, in
     return out;
 }
 
+size_t count_on_root(Display* display, uint32_t colour, int width, int height) {
+    const std::vector<uint32_t> s = read_pixels(display, DefaultRootWindow(display), 0, 0, width, height);
+    return std::count(s.begin(), s.end(), colour);
+}
+
+bool can_grab_input(Display* display) {
+    Window root = DefaultRootWindow(display);
+    const bool keyboard =
+        XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer =
+        XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return keyboard || pointer;
+}
+
+int key_events(Display* display) {
+    int keys = 0;
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+        keys += e.type == KeyPress || e.type == KeyRelease;
+    }
+    return keys;
+}
+
 }  // namespace x11test

@@ -80,4 +80,14 @@ void send_wm_delete(Display* display, Window window);
 // The pixels of a drawable's rectangle as 0x00RRGGBB, row by row.
 std::vector<uint32_t> read_pixels(Display* display, Drawable d, int x, int y, int width, int height);
 
+// How many pixels of the root's top left width x height are `colour`.
+size_t count_on_root(Display* display, uint32_t colour, int width, int height);
+
+// Whether this client can take the keyboard or the pointer (and gives
+// either back at once): a lock holds both.
+bool can_grab_input(Display* display);
+
+// The key events this client's windows got since the last call.
+int key_events(Display* display);
+
 }  // namespace x11test

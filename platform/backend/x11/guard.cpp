@@ -20,6 +20,7 @@
 
 #include "backend/x11/x11.h"
 #include "backend/x11/x11_backend.h"
+#include "core/background.h"
 #include "kernel/profile.h"
 
 namespace platform::x11 {
@@ -224,6 +225,8 @@ int run_guard(backend::Backend& backend, char** argv) {
         std::optional<Event> e = cover.wait_event(cover.now() + 100);
         return e && e->type == Event::Type::quit ? e->exit_code : 3;
     }
+    // Covered and grabbed: a caller waiting for that (--background) may go.
+    tell_locked();
     // What each saver read of its profile files, handed on to the next one
     // (see keep_known_profiles): every child inherits it.
     if (int known = memfd_create("tolvane-known-profiles", 0); known >= 0)

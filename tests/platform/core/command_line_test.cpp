@@ -63,6 +63,10 @@ TEST(CommandLine, HelpAndVersionAnswerAndBadOptionsSayWhy) {
         {{"--display"}, nullptr, 2, "tolvane: --display takes a display name"},
         {{"/c", "-root"}, nullptr, 2, "tolvane: -root shows the saver in a window, so it goes with /s only"},
         {{"/s"}, "0xZZ", 2, "tolvane: XSCREENSAVER_WINDOW is not a window id: '0xZZ'"},
+        {{"/c", "--background"}, nullptr, 2, "tolvane: --background locks the session, so it goes with /s only"},
+        {{"--background"}, nullptr, 2, "tolvane: --background locks the session, so it goes with /s only"},
+        {{"/s", "--background", "-root"}, nullptr, 2, "tolvane: --background locks the session"},
+        {{"/s", "--background"}, "0x42", 2, "tolvane: --background locks the session"},
     };
     for (const Case& c : cases) {
         const CommandLine got = parse_command_line(c.args, c.env);
@@ -84,6 +88,17 @@ TEST(CommandLine, WindowIds) {
         {"", {}},                 {"0x-1", {}},     {"99999999999999999999", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_window_id(c.text), c.id) << c.text;
+}
+
+TEST(CommandLine, BackgroundComesOffTheSaversLine) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/s", "--background"},
+                                                 std::vector<std::string>{"-background", "-S"}}) {
+        const CommandLine got = parse_command_line(args, nullptr);
+        ASSERT_FALSE(got.exit_status) << args[0] << " " << args[1] << ": " << got.output;
+        EXPECT_TRUE(got.background) << args[0] << " " << args[1];
+        EXPECT_TRUE(is_saver_switch(got.program_line)) << got.program_line;
+    }
+    EXPECT_FALSE(parse_command_line({"/s"}, nullptr).background);
 }
 
 }  // namespace

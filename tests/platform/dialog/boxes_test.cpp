@@ -245,24 +245,5 @@ TEST_F(HelpTest, TopicShownBesideTheDialogAndClosed) {
     }
 }
 
-TEST(HelpFile, Format) {
-    std::istringstream good("# a comment\n\n[7] Title here \nfirst line\nsecond line\n\nnext paragraph\n[8]\n");
-    auto topics = platform::user::parse_help(good, "good");
-    ASSERT_TRUE(topics);
-    EXPECT_EQ(topics->at(7).title, "Title here");
-    EXPECT_EQ(topics->at(7).text, "first line second line\n\nnext paragraph");
-    EXPECT_EQ(topics->at(8).text, "");
-    for (const char* bad : {"text first\n[1] T\n", "[x] T\n", "[] T\n", "[1 T\n", "[1] A\n[1] B\n"}) {
-        SCOPED_TRACE(bad);
-        std::istringstream in(bad);
-        EXPECT_FALSE(platform::user::parse_help(in, "bad"));
-    }
-    // The shipped file reads, with its topic 9000.
-    std::ifstream shipped(std::string(TOLVANE_SOURCE_DIR) + "/resources/control.hlp");
-    auto ours = platform::user::parse_help(shipped, "control.hlp");
-    ASSERT_TRUE(ours);
-    EXPECT_NE(ours->at(9000).text.find("20 characters"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace tolvane_test

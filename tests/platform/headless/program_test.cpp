@@ -226,7 +226,7 @@ TEST_F(Program, BadSetupsEndTheRunBeforeAnythingHappens) {
         {"TOLVANE_SCRIPT", "", "tolvane: " + path("run.script") + ":2: unknown command 'jump'\n"},
         {"TOLVANE_SCREEN", "640*480",
          "tolvane: TOLVANE_SCREEN must be WIDTHxHEIGHT with sides from 0 to 40000, not '640*480'\n"},
-        {"TOLVANE_BACKEND", "svga", "tolvane: TOLVANE_BACKEND names no backend: 'svga' (x11 or headless)\n"},
+        {"TOLVANE_BACKEND", "svga", "tolvane: TOLVANE_BACKEND names no backend: 'svga' (wayland, x11 or headless)\n"},
         {"TOLVANE_SCRIPT", path("missing.script"),
          "tolvane: cannot read the script " + path("missing.script") + ": No such file or directory\n"},
     };

@@ -3,7 +3,7 @@
 #include "fixture.h"
 #include "backend/backend.h"
 #include "gdi/framebuffer.h"
-#include "user/user.h"
+#include "user/input.h"
 
 namespace tolvane_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
-#include "user/user.h"
+#include "user/input.h"
 
 namespace tolvane_test {
 namespace {

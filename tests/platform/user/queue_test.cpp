@@ -1,7 +1,7 @@
 // The queue: the order of retrieval, filters, WM_QUIT, TranslateMessage,
 // timers on the virtual clock, and registered messages.
 #include "fixture.h"
-#include "user/user.h"
+#include "user/input.h"
 
 namespace tolvane_test {
 namespace {

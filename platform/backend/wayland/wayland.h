@@ -1,0 +1,15 @@
+// The Wayland backend, for the backend table: a session lock through
+// ext-session-lock-v1 for the saver, xdg_toplevel windows for the settings.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend/backend.h"
+
+namespace platform::wayland {
+
+// A backend still to be opened; everything that can fail happens in open().
+std::unique_ptr<backend::Backend> create(std::string& error);
+
+}  // namespace platform::wayland
