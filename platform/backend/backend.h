@@ -52,8 +52,10 @@ struct Event {
 // How the program shows itself, told at start by the command line: the
 // saver covers the screen and holds the input; hosted draws into a window
 // another program gives it (a display mode of XScreenSaver); desktop shows
-// each top-level window as a window of the desktop (the settings dialogs).
-enum class Presentation { saver, hosted, desktop };
+// each top-level window as a window of the desktop (the settings dialogs);
+// guarded is a saver its guard started, drawing into the guard's cover (or
+// making its own lock surface) with its input from the guard.
+enum class Presentation { saver, hosted, desktop, guarded };
 
 // How a top-level window appears on the outside.
 struct TopLevel {
@@ -98,6 +100,11 @@ public:
     // The parts of the screen the monitors show, in screen coordinates: the
     // whole screen for a backend that knows of one monitor only.
     virtual std::vector<Rect> monitors() const { return {Rect::from_size(0, 0, screen_size().width, screen_size().height)}; }
+
+    // A top-level window of the program accepted its close (DefWindowProc's
+    // WM_CLOSE): the saver asks it only once the password matched or there
+    // is none. The one moment a guarded saver may tell its guard so.
+    virtual void permit_end() {}
 
     // What the platform tells a backend that asks: the window tree as text,
     // one line per window. USER sets it when it starts on this backend.

@@ -19,6 +19,9 @@ namespace {
 struct Bootstrap {
     const char* name;
     std::unique_ptr<Backend> (*create)(std::string& error);
+    // The cover of the lock's guard, for a saver on this backend; none
+    // where the saver runs without one (or with a guard of its own).
+    std::unique_ptr<lock::Cover> (*open_cover)(std::string& error) = nullptr;
 };
 
 constexpr Bootstrap kBackends[] = {
@@ -26,7 +29,7 @@ constexpr Bootstrap kBackends[] = {
     {"wayland", platform::wayland::create},
 #endif
 #ifdef TOLVANE_HAVE_X11
-    {"x11", platform::x11::create},
+    {"x11", platform::x11::create, platform::x11::open_cover},
 #endif
     {"headless", platform::headless::create},
 };
@@ -67,6 +70,15 @@ std::string chosen_backend_name(std::string& error) {
 std::string chosen_backend_name() {
     std::string error;
     return chosen_backend_name(error);
+}
+
+SelectedCover select_cover(std::string& error) {
+    const std::string name = chosen_backend_name(error);
+    if (name.empty()) return {};
+    const Bootstrap* chosen = find(name);
+    if (!chosen || !chosen->open_cover) return {true, nullptr, name};
+    std::unique_ptr<lock::Cover> cover = chosen->open_cover(error);
+    return {cover != nullptr, std::move(cover), name};
 }
 
 Selected select_backend(Presentation mode, std::string& error) {

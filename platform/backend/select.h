@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "lock/cover.h"
 
 namespace platform::backend {
 
@@ -21,5 +22,16 @@ struct Selected {
 Selected select_backend(Presentation mode, std::string& error);
 // The name of the backend select_backend() takes, as the environment says.
 std::string chosen_backend_name();
+
+// For a saver: the cover of the lock's guard on the backend chosen as above,
+// connected. No cover, and ok, for a backend whose saver runs without the
+// lock's guard (a backend this build lacks is select_backend's to report);
+// not ok, with the reason, when the cover cannot be had.
+struct SelectedCover {
+    bool ok = false;
+    std::unique_ptr<lock::Cover> cover;
+    std::string name;
+};
+SelectedCover select_cover(std::string& error);
 
 }  // namespace platform::backend

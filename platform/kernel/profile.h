@@ -60,10 +60,11 @@ std::optional<std::string> read_profile(const char* name);
 // Keeps what reads and writes of profile files gave (the fallback above) in
 // the file open as fd, beginning with what it already holds: a guard that
 // restarts a saver hands the same file to each, so a saver started after a
-// failure goes on from what the saver before it had read. main takes fd from
-// the variable named here.
+// failure goes on from what the saver before it had read. False, with the
+// reason, when fd cannot be read or holds something else. (The Wayland
+// guard hands fd over in the variable named here.)
 constexpr const char* kKnownProfilesVariable = "TOLVANE_KNOWN_PROFILES_FD";
-void keep_known_profiles(int fd);
+bool keep_known_profiles(int fd, std::string& error);
 
 // Runs edit on the file's text under an exclusive lock and, when edit reports
 // a change, replaces the file atomically. False, with a message on stderr, on

@@ -172,31 +172,63 @@ public:
     }
     void set(const std::string& path, std::string text) { set(m_texts.try_emplace(path).first, std::move(text)); }
 
-    // Entries as "path NUL -" (missing) or "path NUL + length NL text".
-    void keep_in(int fd) {
-        m_fd = fd;
+    // The length of what follows ("L length NL"), then entries as
+    // "path NUL -" (missing) or "path NUL + length NL text"; an empty file
+    // holds nothing yet. Whatever lies past the length is the tail of a
+    // longer one before it. False, with the reason, when the file cannot be
+    // read or does not hold that: nothing of it is then taken, since a
+    // saver that went on from part of it would forget the rest.
+    bool keep_in(int fd, std::string& error) {
         std::string blob;
         char buffer[65536];
-        for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(blob.size()))) > 0;)
-            blob.append(buffer, static_cast<size_t>(n));
+        ssize_t n;
+        while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(blob.size()))) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) blob.append(buffer, static_cast<size_t>(n));
+        if (n < 0) {
+            error = std::string("cannot read it: ") + std::strerror(errno);
+            return false;
+        }
+        Map texts;
+        if (!blob.empty()) {
+            const size_t head = blob.find('\n');
+            char* end = nullptr;
+            const unsigned long long length =
+                blob[0] == 'L' && head != std::string::npos ? std::strtoull(blob.c_str() + 1, &end, 10) : 0;
+            if (head == std::string::npos || blob[0] != 'L' || end != blob.c_str() + head || length > blob.size() - head - 1) {
+                error = "it is cut short or holds something else";
+                return false;
+            }
+            blob = blob.substr(head + 1, length);
+        }
         for (size_t at = 0; at < blob.size();) {
             size_t nul = blob.find('\0', at);
-            if (nul == std::string::npos || nul + 1 >= blob.size()) break;
+            if (nul == std::string::npos || nul + 1 >= blob.size()) {
+                error = "an entry at byte " + std::to_string(at) + " has no end";
+                return false;
+            }
             std::string path = blob.substr(at, nul - at);
             if (blob[nul + 1] == '-') {
-                m_texts[path] = std::nullopt;
+                texts[path] = std::nullopt;
                 at = nul + 2;
                 continue;
             }
             size_t nl = blob.find('\n', nul);
             size_t length = nl == std::string::npos ? 0 : std::strtoul(blob.c_str() + nul + 2, nullptr, 10);
-            if (blob[nul + 1] != '+' || nl == std::string::npos || length > blob.size() - nl - 1) break;
-            m_texts[path] = blob.substr(nl + 1, length);
+            if (blob[nul + 1] != '+' || nl == std::string::npos || length > blob.size() - nl - 1) {
+                error = "the entry for " + path + " is malformed";
+                return false;
+            }
+            texts[path] = blob.substr(nl + 1, length);
             at = nl + 1 + length;
         }
+        m_fd = fd;
+        for (auto& [path, text] : texts) m_texts[path] = std::move(text);
+        return true;
     }
 
 private:
+    // One write of the whole, its length first: a saver killed in the middle
+    // of it leaves a file the next one refuses, never one it half believes.
     void save() const {
         if (m_fd < 0) return;
         std::string blob;
@@ -204,6 +236,7 @@ private:
             blob += path + '\0';
             blob += text ? "+" + std::to_string(text->size()) + "\n" + *text : "-";
         }
+        blob = "L" + std::to_string(blob.size()) + "\n" + blob;
         if (::pwrite(m_fd, blob.data(), blob.size(), 0) != static_cast<ssize_t>(blob.size()) ||
             ::ftruncate(m_fd, static_cast<off_t>(blob.size())) != 0)
             std::fprintf(stderr, "tolvane: cannot keep what the profile files said: %s\n", std::strerror(errno));
@@ -277,7 +310,7 @@ std::optional<std::string> read_profile(const char* name) {
     return text;
 }
 
-void keep_known_profiles(int fd) { known_texts().keep_in(fd); }
+bool keep_known_profiles(int fd, std::string& error) { return known_texts().keep_in(fd, error); }
 
 bool update_profile(const char* name, const std::function<bool(ProfileFile&)>& edit) {
     std::string path = profile_path(name);

@@ -121,7 +121,10 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_GETTEXT: return get_text(w, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETCURSOR: return set_cursor(w, wParam, lParam);
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+        if (w->parent && w->parent->is_desktop() && backend::has_current()) backend::current().permit_end();
+        DestroyWindow(hwnd);
+        return 0;
     case WM_SYSKEYDOWN:
         if (lParam & (1L << 29)) return sys_key_down(w, wParam);
         return 0;

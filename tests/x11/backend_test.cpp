@@ -16,7 +16,7 @@
 
 #include <cstdlib>
 
-#include "backend/x11/guard_records.h"
+#include "lock/lock.h"
 #include "backend/x11/x11.h"
 #include "core/command_line.h"
 #include "gdi/framebuffer.h"
@@ -460,8 +460,11 @@ TEST_F(X11Backend, SignalsEndTheRun) {
         bool saver;
         int exit_code;
     };
+    // A saver drawing into XScreenSaver's window ends as any saver does; the
+    // guard's cover leaves the signals to the guard.
+    platform::set_host_window(platform::HostWindow{true, 0, "-root"});
     for (const Case& c : {Case{SIGTERM, true, 0}, Case{SIGINT, true, 0}, Case{SIGTERM, false, 128 + SIGTERM}}) {
-        auto b = open_backend(c.saver ? Presentation::saver : Presentation::desktop);
+        auto b = open_backend(c.saver ? Presentation::hosted : Presentation::desktop);
         if (c.saver) b->update_top_levels({saver_window()});
         raise(c.signo);
         EXPECT_EQ(quit_code(*b), c.exit_code) << "signal " << c.signo;
@@ -637,10 +640,12 @@ TEST_F(X11Backend, HostedSaverErasesItsWindowUnlessItIsTheGuardsCover) {
         XSync(x, False);
         int link[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, link), 0);
-        if (c.guard) setenv(platform::x11::kGuardFdVariable, std::to_string(link[1]).c_str(), 1);
+        platform::lock::Guarded guarded;
+        guarded.link = std::make_unique<platform::lock::GuardLink>(link[1]);
+        guarded.window = host;
+        if (c.guard) platform::lock::set_guarded(&guarded);
         platform::set_host_window(platform::HostWindow{false, host, "-window-id"});
-        auto b = open_backend(Presentation::hosted);
-        unsetenv(platform::x11::kGuardFdVariable);
+        auto b = open_backend(c.guard ? Presentation::guarded : Presentation::hosted);
         b->update_top_levels({saver_window()});
         // A new screen: black, to be shown as one fill, and a leaf on it.
         Framebuffer fb(kWidth, kHeight);
@@ -659,7 +664,7 @@ TEST_F(X11Backend, HostedSaverErasesItsWindowUnlessItIsTheGuardsCover) {
         XDestroyWindow(x, host);
         XSync(x, False);
         close(link[0]);
-        close(link[1]);
+        platform::lock::set_guarded(nullptr);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 #include <signal.h>
 
@@ -184,13 +185,27 @@ public:
             [&] {
                 std::vector<pid_t> c = x11test::children_of(guard());
                 child = c.empty() ? 0 : c[0];
-                return child != 0 && !environment_value(child, "XSCREENSAVER_WINDOW").empty();
+                return child != 0;
             },
             10000);
         return child;
     }
+    // The guard's cover: its window inside the Composite overlay window.
     Window cover() {
-        return std::strtoul(environment_value(saver_child(), "XSCREENSAVER_WINDOW").c_str(), nullptr, 16);
+        Window found = None;
+        x11test::wait_until(
+            [&] {
+                const Window overlay = XCompositeGetOverlayWindow(probe, DefaultRootWindow(probe));
+                Window root, parent, *children = nullptr;
+                unsigned n = 0;
+                if (XQueryTree(probe, overlay, &root, &parent, &children, &n) && n > 0) found = children[n - 1];
+                if (children) XFree(children);
+                XCompositeReleaseOverlayWindow(probe, DefaultRootWindow(probe));
+                XSync(probe, False);
+                return found != None;
+            },
+            10000);
+        return found;
     }
 
     // Leaves fall again: a saver draws into the cover.

@@ -220,7 +220,8 @@ std::vector<pid_t> children_of(pid_t parent) {
         char state = 0;
         pid_t ppid = 0;
         rest >> state >> ppid;
-        if (ppid == parent && state != 'Z') out.push_back(pid);
+        const bool helper = stat.find("(tolvane-helper)") != std::string::npos;
+        if (ppid == parent && state != 'Z' && !helper) out.push_back(pid);
     }
     if (proc) closedir(proc);
     return out;

@@ -13,6 +13,7 @@
 #include "backend/x11/errors.h"
 #include "backend/x11/x11.h"
 #include "backend/x11/x11_backend.h"
+#include "lock/lock.h"
 
 namespace platform::x11 {
 namespace {
@@ -44,7 +45,6 @@ X11Backend::~X11Backend() {
         if (m_gc) XFreeGC(m_display, m_gc);
         XCloseDisplay(m_display);
     }
-    if (m_guard_fd >= 0) close(m_guard_fd);
     if (m_signals_installed) {
         sigaction(SIGTERM, &m_old_term, nullptr);
         sigaction(SIGINT, &m_old_int, nullptr);
@@ -71,9 +71,19 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     const int screen = DefaultScreen(m_display);
     m_root = RootWindow(m_display, screen);
 
-    if (mode == Presentation::hosted) {
+    if (mode == Presentation::guarded) {
+        lock::Guarded* guarded = lock::guarded();
+        if (!guarded || !guarded->window) {
+            error = "a guarded saver needs its guard's link and cover";
+            return false;
+        }
+        m_link = guarded->link.get();
+        HostWindow cover;
+        cover.id = guarded->window;
+        cover.named_by = "the guard's cover";
+        if (!open_hosted(cover, error)) return false;
+    } else if (mode == Presentation::hosted) {
         if (!open_hosted(host_window(), error)) return false;
-        if (const char* fd = std::getenv(kGuardFdVariable); fd && !open_guard_link(fd, error)) return false;
     } else {
         XWindowAttributes root{};
         if (!XGetWindowAttributes(m_display, m_root, &root)) {
@@ -109,8 +119,9 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     unsigned mask;
     if (XQueryPointer(m_display, m_root, &root_return, &child, &x, &y, &wx, &wy, &mask)) m_cursor = {x, y};
     // A saver run by the guard dies of SIGTERM like of any other signal, so
-    // that a signal can never pass for the end the password allows.
-    return m_guard_fd >= 0 || install_signal_handlers(error);
+    // that a signal can never pass for the end the password allows; the
+    // guard's cover leaves the signals to the guard.
+    return mode == Presentation::guarded || mode == Presentation::saver || install_signal_handlers(error);
 }
 
 bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string& error) {
@@ -179,7 +190,7 @@ std::vector<Rect> X11Backend::monitors() const {
     const Rect screen = Rect::from_size(0, 0, m_size.width, m_size.height);
     std::vector<Rect> out;
     int major = 0, minor = 0;
-    if ((m_hosted == None || m_guard_fd >= 0) && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
+    if ((m_hosted == None || m_mode == Presentation::guarded) && m_randr_event_base >= 0 && XRRQueryVersion(m_display, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 5))) {
         int n = 0;
         if (XRRMonitorInfo* info = XRRGetMonitors(m_display, m_root, True, &n)) {

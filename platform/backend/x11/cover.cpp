@@ -77,9 +77,15 @@ Surface* X11Backend::find_hwnd(uint16_t hwnd) {
     return nullptr;
 }
 
-Surface* X11Backend::saver_surface() {
+Surface* X11Backend::cover_surface() {
     for (Surface& s : m_surfaces)
-        if (s.kind != Surface::Kind::desktop) return &s;
+        if (s.kind == Surface::Kind::saver) return &s;
+    return nullptr;
+}
+
+Surface* X11Backend::hosted_surface() {
+    for (Surface& s : m_surfaces)
+        if (s.kind == Surface::Kind::hosted) return &s;
     return nullptr;
 }
 
@@ -97,7 +103,6 @@ void X11Backend::destroy(Surface& s) {
             if (w != None) XDestroyWindow(m_display, w);
         m_obscurers.clear();
     }
-    if (s.kind == Surface::Kind::hosted && m_guard_fd >= 0) send_word(SaverRecord::may_end);
     if (s.kind != Surface::Kind::hosted) XDestroyWindow(m_display, s.xid);
     // The overlay goes with its last user, and its children with it.
     if (s.kind == Surface::Kind::saver) {
@@ -111,39 +116,61 @@ void X11Backend::destroy(Surface& s) {
     m_surfaces.erase(m_surfaces.begin() + (&s - m_surfaces.data()));
 }
 
-// In saver and hosted mode the whole screen is one surface, shown while any
-// of our top-level windows is; otherwise each one is a desktop window.
+// In saver, hosted and guarded mode the whole screen is one surface, shown
+// while any of our top-level windows is; on a desktop each one is a desktop
+// window. (The guard holds its cover without USER, through X11Cover.)
 void X11Backend::update_top_levels(const std::vector<TopLevel>& windows) {
     if (m_mode == Presentation::desktop) {
         sync_desktop(windows);
         return;
     }
+    Surface* current = m_mode == Presentation::saver ? cover_surface() : hosted_surface();
     for (const TopLevel& w : windows) {
         if (!w.visible) continue;
-        if (Surface* current = saver_surface()) current->hwnd = w.window;
-        else if (!m_grab_failed) start_saver(w);
+        if (current) current->hwnd = w.window;
+        else if (m_mode != Presentation::saver) start_hosted(w);
+        else if (!m_grab_failed) start_cover(w);
         return;
     }
-    if (Surface* s = saver_surface()) destroy(*s);
+    if (current) destroy(*current);
 }
 
-void X11Backend::start_saver(const TopLevel& w) {
-    Surface s;
-    s.hwnd = w.window;
-    if (m_hosted != None) {
-        s.kind = Surface::Kind::hosted;
-        s.xid = m_hosted;
-        s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
-        // The guard's cover is black whenever one of its savers starts (it
-        // clears it before a new one): the saver's first erase, a fill of the
-        // whole screen that costs the server a pass over all of it, would
-        // change nothing. XScreenSaver's window may hold anything.
-        s.black = m_guard_fd >= 0;
-        m_surfaces.push_back(s);
-        // The guard's cover shows the cursor this saver chose.
-        if (m_guard_fd >= 0) send_word(m_cursor_hidden ? SaverRecord::hide_cursor : SaverRecord::show_cursor);
+void X11Backend::start_cover(const TopLevel& w) {
+    std::string error;
+    if (raise_cover(error)) {
+        cover_surface()->hwnd = w.window;
         return;
     }
+    m_grab_failed = true;
+    std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+    Event quit;
+    quit.type = Event::Type::quit;
+    quit.exit_code = kGrabFailedStatus;
+    push(quit);
+}
+
+void X11Backend::permit_end() {
+    if (m_mode == Presentation::guarded && m_link) m_link->permit_end(now());
+}
+
+void X11Backend::start_hosted(const TopLevel& w) {
+    Surface s;
+    s.hwnd = w.window;
+    s.kind = Surface::Kind::hosted;
+    s.xid = m_hosted;
+    s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
+    // The guard's cover is black whenever one of its savers starts (it
+    // clears it before a new one): the saver's first erase, a fill of the
+    // whole screen that costs the server a pass over all of it, would
+    // change nothing. XScreenSaver's window may hold anything.
+    s.black = m_mode == Presentation::guarded;
+    m_surfaces.push_back(s);
+    // The guard's cover shows the cursor this saver chose.
+    if (m_mode == Presentation::guarded && m_link) m_link->show_cursor(!m_cursor_hidden, now());
+}
+
+bool X11Backend::raise_cover(std::string& error) {
+    Surface s;
     int event_base = 0, error_base = 0, major = 0, minor = 3;
     const bool composite = XCompositeQueryExtension(m_display, &event_base, &error_base) &&
                            XCompositeQueryVersion(m_display, &major, &minor) && (major > 0 || minor >= 3);
@@ -172,20 +199,16 @@ void X11Backend::start_saver(const TopLevel& w) {
     // The backend cannot tell whether the password is on, so it always
     // insists on the keyboard: a saver that cannot see the keyboard cannot be
     // ended by it either.
-    Grab held = grab("keyboard", s.xid, true);
-    if (held == Grab::held) held = grab("pointer", s.xid, false);
+    std::string why;
+    Grab held = grab("keyboard", s.xid, true, why);
+    if (held == Grab::held) held = grab("pointer", s.xid, false, why);
     if (held == Grab::held) {
         restore_covers();
-        return;
+        return true;
     }
-    destroy(*saver_surface());
-    m_grab_failed = true;
-    if (held == Grab::refused) {
-        Event quit;
-        quit.type = Event::Type::quit;
-        quit.exit_code = kGrabFailedStatus;
-        push(quit);
-    }
+    destroy(*cover_surface());
+    error = held == Grab::refused ? why : "a signal came while the grabs were tried";
+    return false;
 }
 
 Window X11Backend::create_cover(int screen, Window parent, bool main) {
@@ -224,8 +247,8 @@ bool X11Backend::is_cover(Window xid) const {
 }
 
 void X11Backend::restore_covers() {
-    Surface* s = saver_surface();
-    if (!s || s->kind != Surface::Kind::saver) return;
+    Surface* s = cover_surface();
+    if (!s) return;
     XWindowAttributes root{};
     if (!XGetWindowAttributes(m_display, m_root, &root)) return;
     screen_changed({root.width, root.height});
@@ -254,8 +277,8 @@ xcb_connection_t* X11Backend::xcb() {
 // together and the guard does not wait for the answers: it would wake
 // once for each of them.
 void X11Backend::hold_input() {
-    Surface* s = saver_surface();
-    if (!s || s->kind != Surface::Kind::saver) return;
+    Surface* s = cover_surface();
+    if (!s) return;
     xcb_connection_t* c = xcb();
     xcb_discard_reply(c, request_keyboard_grab(c, s->xid).sequence);
     xcb_discard_reply(c, request_pointer_grab(c, s->xid, chosen_cursor()).sequence);
@@ -272,7 +295,7 @@ bool X11Backend::restore_cover(Window& cover, int screen, Window parent) {
     XWindowAttributes root{}, a{};
     if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return false;
     if (!XGetWindowAttributes(m_display, cover, &a) || trap.failed()) {
-        cover = create_cover(screen, parent, cover == saver_surface()->xid);
+        cover = create_cover(screen, parent, cover == cover_surface()->xid);
         return false;
     }
     Window root_return = None, current_parent = None, *children = nullptr;
@@ -318,8 +341,7 @@ bool X11Backend::restore_cover(Window& cover, int screen, Window parent) {
 // The server's word about a cover, or about a window mapped over it: true
 // when the event was about the cover's defence and is spent.
 bool X11Backend::cover_event(const XEvent& e) {
-    Surface* s = saver_surface();
-    if (!s || s->kind != Surface::Kind::saver) return false;
+    if (!cover_surface()) return false;
     switch (e.type) {
         case CreateNotify:
             if (!is_cover(e.xcreatewindow.parent)) return false;
@@ -379,11 +401,11 @@ bool X11Backend::cover_event(const XEvent& e) {
 }
 
 void X11Backend::clear_cover() {
-    if (Surface* s = saver_surface(); s && s->kind == Surface::Kind::saver) XClearWindow(m_display, s->xid);
+    if (Surface* s = cover_surface()) XClearWindow(m_display, s->xid);
     XFlush(m_display);
 }
 
-X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
+X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard, std::string& why) {
     xcb_connection_t* c = xcb();
     for (int attempt = 1;; ++attempt) {
         const int status =
@@ -392,8 +414,8 @@ X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard) {
                            c, request_pointer_grab(c, win, chosen_cursor()), nullptr));
         if (status == GrabSuccess) return Grab::held;
         if (attempt == kGrabAttempts) {
-            std::fprintf(stderr, "tolvane: cannot grab the %s (%s), so the saver does not start\n", what,
-                         grab_status_text(status));
+            why = std::string("cannot grab the ") + what + " (" + grab_status_text(status) +
+                  "), so the saver does not start";
             return Grab::refused;
         }
         // A signal ends the wait: the run is over anyway.

@@ -91,15 +91,12 @@ void X11Backend::translate(XEvent& e) {
             // XScreenSaver normally signals first; without its window the run
             // is over. A guard that lost its cover makes a new one and starts
             // its saver again: this one ends without the word that unlocks.
-            if (s->kind == Surface::Kind::hosted && m_guard_fd >= 0) {
-                std::fprintf(stderr, "tolvane: the guard's window is gone\n");
-                _exit(1);
-            }
             if (s->kind == Surface::Kind::hosted) {
+                if (m_mode == Presentation::guarded) std::fprintf(stderr, "tolvane: the guard's window is gone\n");
                 m_surfaces.erase(m_surfaces.begin() + (s - m_surfaces.data()));
                 m_hosted = None;
                 out.type = Event::Type::quit;
-                out.exit_code = 0;
+                out.exit_code = m_mode == Presentation::guarded ? 1 : 0;
                 push(out);
             }
             break;

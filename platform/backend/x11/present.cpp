@@ -22,7 +22,7 @@ void X11Backend::set_cursor_pos(Point p) {
     XWarpPointer(m_display, None, m_root, 0, 0, 0, 0, p.x, p.y);
     m_cursor = p;
     // Under the guard the warp comes back as the guard's record instead.
-    if (m_guard_fd >= 0) m_warped = p;
+    if (m_mode == Presentation::guarded) m_warped = p;
     // The warp's own motion event: USER has already queued this move.
     XSync(m_display, False);
     XEvent e;
@@ -40,8 +40,7 @@ void X11Backend::show_cursor(bool visible) {
         if (s.kind != Surface::Kind::hosted) XDefineCursor(m_display, s.xid, cursor);
         if (s.kind == Surface::Kind::saver) XChangeActivePointerGrab(m_display, kCoverPointerEvents, cursor, CurrentTime);
         // The guard holds the pointer: it shows the cursor this saver chooses.
-        if (s.kind == Surface::Kind::hosted && m_guard_fd >= 0)
-            send_word(visible ? SaverRecord::show_cursor : SaverRecord::hide_cursor);
+        if (s.kind == Surface::Kind::hosted && m_mode == Presentation::guarded && m_link) m_link->show_cursor(visible, now());
     }
     XFlush(m_display);
 }

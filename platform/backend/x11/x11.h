@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "lock/cover.h"
 
 namespace platform::x11 {
 
@@ -17,10 +18,8 @@ std::unique_ptr<backend::Backend> create(std::string& error);
 
 namespace platform::x11 {
 
-// `tolvane /s` on a desktop: the guard that covers the screen, holds the
-// input and runs the saver program (this binary, with `argv`) as its child
-// until the child says it may end and exits 0. `backend` is this backend,
-// opened for the saver. Returns the exit status.
-int run_guard(backend::Backend& backend, char** argv);
+// The guard's cover for `tolvane /s` on this display, connected; null, with
+// the reason, when the display cannot be had.
+std::unique_ptr<lock::Cover> open_cover(std::string& error);
 
 }  // namespace platform::x11

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "backend/x11/guard_records.h"
 #include "backend/x11/image.h"
 #include "core/command_line.h"
 #include "core/keys.h"
+#include "lock/link.h"
 
 struct xcb_connection_t;
 
@@ -68,11 +68,16 @@ public:
     void set_cursor_pos(Point p) override;
     void show_cursor(bool visible) override;
     void update_top_levels(const std::vector<TopLevel>& windows) override;
+    void permit_end() override;
 
-    // For the guard, which holds a saver-mode backend without USER above it.
-    // wait_event also returns, with nothing, when one of `fds` is readable.
-    void watch(std::vector<int> fds) { m_watched = std::move(fds); }
-    Window cover_window() { return saver_surface() ? saver_surface()->xid : None; }
+    // The guard's cover (saver mode, with no USER above it; see X11Cover).
+    // Covers every screen and takes both grabs; false, with the reason,
+    // when they cannot be had.
+    bool raise_cover(std::string& error);
+    Window cover_window() { return cover_surface() ? cover_surface()->xid : None; }
+    int connection_fd() const { return m_display ? ConnectionNumber(m_display) : -1; }
+    // Reads everything the server sent, mends the cover, and hands on the input.
+    void serve_cover(std::vector<Event>& input);
     // Black again, as when the saver drawing into it is gone.
     void clear_cover();
     // Both grabs and the focus taken again, without waiting for the
@@ -89,17 +94,20 @@ private:
 
     Surface* find(Window xid);
     Surface* find_hwnd(uint16_t hwnd);
-    Surface* saver_surface();
+    // The guard's cover (saver mode), or the window drawn into (hosted, guarded).
+    Surface* cover_surface();
+    Surface* hosted_surface();
     void destroy(Surface& s);
 
-    void start_saver(const TopLevel& w);
+    void start_hosted(const TopLevel& w);
+    void start_cover(const TopLevel& w);
     Window create_cover(int screen, Window parent, bool main);
     void restore_covers();
     bool restore_cover(Window& cover, int screen, Window parent);  // true: windows were put under an obscurer
     bool cover_event(const XEvent& e);
     bool is_cover(Window xid) const;
     enum class Grab { held, refused, interrupted };
-    Grab grab(const char* what, Window win, bool keyboard);
+    Grab grab(const char* what, Window win, bool keyboard, std::string& why);
     void sync_desktop(const std::vector<TopLevel>& windows);
     void pass_focus(uint16_t hwnd);
     void create_desktop_window(const TopLevel& w);
@@ -125,10 +133,8 @@ private:
     // of requests by, and XCB reads what has come while it writes or waits
     // for a reply: the next wait reads the socket.
     xcb_connection_t* xcb();
-    // The saver's end of the guard's socketpair (guard_link.cpp).
-    bool open_guard_link(const char* fd, std::string& error);
+    // A guarded saver's input, from its guard.
     void read_guard_link();
-    void send_word(SaverRecord::Word word);
     // The screen is the root window, or the host window of a display mode:
     // when it changes size, USER follows.
     void screen_changed(Size size);
@@ -150,10 +156,8 @@ private:
     // events about them that came together: a client restacking its window
     // in a loop sends thousands.
     bool m_restore_due = false;
-    int m_guard_fd = -1;                 // a saver run by the guard reads its input here
-    uint64_t m_last_beat = 0;
+    lock::GuardLink* m_link = nullptr;  // guarded: the link to the guard
     std::optional<Point> m_warped;       // a warp whose motion the guard will echo
-    std::vector<int> m_watched;
     Visual* m_visual = nullptr;
     int m_depth = 0;
     GC m_gc = nullptr;

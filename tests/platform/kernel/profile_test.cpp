@@ -323,8 +323,8 @@ TEST_F(Profile, ASuccessorGoesOnFromWhatItsPredecessorRead) {
     auto saver = [&](const std::function<bool()>& reads_right) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            platform::keep_known_profiles(kept);
-            _exit(reads_right() ? 0 : 1);
+            std::string error;
+            _exit(platform::keep_known_profiles(kept, error) && reads_right() ? 0 : 1);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -343,12 +343,23 @@ TEST_F(Profile, ASuccessorGoesOnFromWhatItsPredecessorRead) {
     ::unlink(file.c_str());
     EXPECT_TRUE(saver([&] { return k(file) == 3; })) << "what the saver before read last";
 
-    // A kept file cut anywhere is taken as far as it is whole: no made-up text.
+    // What lies past the kept length is an older, longer file's tail.
     struct stat st {};
     ASSERT_EQ(::fstat(kept, &st), 0);
-    for (off_t cut = 0; cut < st.st_size; ++cut) {
+    ASSERT_EQ(::pwrite(kept, "junk", 4, st.st_size), 4);
+    EXPECT_TRUE(saver([&] { return k(file) == 3; })) << "with a tail past the kept length";
+    // A kept file cut anywhere is refused whole, with its reason: no saver
+    // goes on from part of it.
+    for (off_t cut = 1; cut < st.st_size; ++cut) {
         ASSERT_EQ(::ftruncate(kept, cut), 0);
-        EXPECT_TRUE(saver([&] { return k(file) == 3 || k(file) == 0; })) << "cut at " << cut;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string error;
+            _exit(!platform::keep_known_profiles(kept, error) && !error.empty() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cut at " << cut << " was taken";
     }
     ::close(kept);
 }

@@ -1,9 +1,9 @@
 // Writing and checking the records between the guard and its saver.
-#include "backend/x11/guard_records.h"
+#include "lock/records.h"
 
 #include <cstring>
 
-namespace platform::x11 {
+namespace platform::lock {
 
 using Type = backend::Event::Type;
 
@@ -34,6 +34,17 @@ bool record_from_event(const backend::Event& e, InputRecord& out) {
     return true;
 }
 
+SaverRecord record_from_word(SaverRecord::Word word, Hold hold) {
+    SaverRecord r{};
+    r.magic = kSaverMagic;
+    r.word = word;
+    if (word == SaverRecord::hold) {
+        r.hold_ms = hold.ms;
+        r.judged_at = hold.judged_at;
+    }
+    return r;
+}
+
 std::optional<backend::Event> event_from_record(const void* data, long size, Size screen) {
     InputRecord r;
     if (size != static_cast<long>(sizeof r)) return std::nullopt;
@@ -52,13 +63,16 @@ std::optional<backend::Event> event_from_record(const void* data, long size, Siz
     return e;
 }
 
-std::optional<SaverRecord::Word> word_from_record(const void* data, long size) {
+std::optional<Said> word_from_record(const void* data, long size) {
     SaverRecord r;
     if (size != static_cast<long>(sizeof r)) return std::nullopt;
     std::memcpy(&r, data, sizeof r);
-    if (r.magic != kSaverMagic || (r.reserved[0] | r.reserved[1] | r.reserved[2])) return std::nullopt;
-    if (r.word < SaverRecord::heartbeat || r.word > SaverRecord::show_cursor) return std::nullopt;
-    return static_cast<SaverRecord::Word>(r.word);
+    if (r.magic != kSaverMagic || (r.reserved[0] | r.reserved[1] | r.reserved[2] | r.reserved2)) return std::nullopt;
+    if (r.word < SaverRecord::heartbeat || r.word > SaverRecord::hold) return std::nullopt;
+    const bool hold = r.word == SaverRecord::hold;
+    if (!hold && (r.hold_ms || r.judged_at)) return std::nullopt;
+    if (hold && r.hold_ms > kLongestHoldMs) return std::nullopt;
+    return Said{static_cast<SaverRecord::Word>(r.word), {r.judged_at, r.hold_ms}};
 }
 
-}  // namespace platform::x11
+}  // namespace platform::lock
