@@ -33,22 +33,6 @@ constexpr uint32_t kDesktop = 0xFF00FF;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string environment_value(pid_t pid, const std::string& name) {
-    const std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
-    std::istringstream in(env);
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
-    return {};
-}
-
 // The fixture's clients and checks are public: the attacks below use them.
 class Lock : public ::testing::Test {
 public:
