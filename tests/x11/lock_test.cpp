@@ -43,6 +43,13 @@ constexpr uint32_t kDesktop = 0xFF00FF;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // The fixture's clients and checks are public: the attacks below use them.
 class Lock : public ::testing::Test {
 public:
@@ -350,7 +357,7 @@ pid_t seize_next_saver(Lock& l, pid_t old) {
     auto seen = end;
     while (std::chrono::steady_clock::now() < end) {
         if (!next) {
-            for (pid_t p : children_of(l.guard()))
+            for (pid_t p : x11test::children_of(l.guard()))
                 if (p != old) next = p;
             seen = std::chrono::steady_clock::now();
             continue;
