@@ -17,7 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$top/scripts/deb" "$work/out"
+# A few jobs: the other tests run beside this one.
+TOLVANE_JOBS=4 "$top/scripts/deb" "$work/out"
 deb=$(ls "$work"/out/tolvane_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
 
@@ -28,7 +29,7 @@ for f in /usr/bin/tolvane /usr/share/man/man1/tolvane.1.gz /usr/share/tolvane/co
   grep -qx "$f" <<<"$contents" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libpng16-16 libx11-6 libxrandr2; do
+for lib in libc6 libpng16-16 libx11-6 libxrandr2 libwayland-client0 libxkbcommon0; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 

@@ -21,6 +21,7 @@ int PASCAL SaverWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpsz
 #undef WinHelp
 #undef RegisterClass
 #undef CreateWindowEx
+#undef DialogBox
 
 namespace compat {
 
@@ -42,6 +43,14 @@ HWND GetActiveWindow(void);
 // the help file's name, in a message box; HELP_QUIT has nothing to close.
 BOOL WinHelp(HWND hWnd, LPCSTR lpHelpFile, UINT uCommand, ULONG_PTR dwData);
 
+// The screen of 16-bit Windows is today's virtual screen: every monitor, in
+// a rectangle whose top-left corner lies left of or above the primary
+// monitor's when a monitor is there. Screen coordinates start at that corner,
+// so a window at 0,0 of the screen's size covers every monitor. A top-level
+// window moved where no one monitor shows it whole goes onto the monitor with
+// the pointer, as far from its centre as it was from the screen's: a dialog
+// centred on the screen is centred there.
+//
 // In preview (/p HWND) the saver window becomes a child filling the preview
 // window, the "screen" is that window's client area, and input is not the
 // saver's to judge: it belongs to the settings page.
@@ -49,6 +58,11 @@ ATOM RegisterClass(const WNDCLASS* lpWndClass);
 HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClass, LPCSTR lpName, DWORD dwStyle, int x, int y, int cx, int cy,
                     HWND hParent, HMENU hMenu, HINSTANCE hInst, LPVOID lpParam);
 int GetSystemMetrics(int nIndex);
+BOOL GetCursorPos(LPPOINT lpPoint);
+BOOL SetCursorPos(int x, int y);
+BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
+BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL bRepaint);
+INT_PTR DialogBox(HINSTANCE hInst, LPCSTR lpTemplate, HWND hOwner, DLGPROC lpProc);
 
 // Set by main.cpp from the command line before the saver starts.
 void SetConfigureOwner(HWND hOwner);

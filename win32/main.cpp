@@ -1,7 +1,7 @@
 // The process entry of the Windows build. Today's Windows starts a screen
 // saver with /s, /p HWND (draw into the settings page's preview window) or
 // /c:HWND (settings owned by that window); this turns those into the saver's
-// own command line and keeps one copy at a time with a named mutex, since
+// own command line and keeps one saver at a time with a named mutex, since
 // hPrevInstance is always 0 on Win32.
 #include <cctype>
 #include <cstdlib>
@@ -32,6 +32,12 @@ char ModeOf(LPCSTR lpCmdLine, HWND* phWnd)
     return mode;
 }
 
+// The saver's own switches, compared whole as its entry compares them.
+bool IsSaverSwitch(LPCSTR lpCmdLine)
+{
+    return !lstrcmpiA(lpCmdLine, "/s") || !lstrcmpiA(lpCmdLine, "-s") || !lstrcmpiA(lpCmdLine, "s");
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
@@ -47,20 +53,25 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
                         MB_OK | MB_ICONHAND);
             return 2;
         }
-        // The preview runs beside the settings and the saver: it takes no lock.
         compat::SetPreviewWindow(hWnd);
         return SaverWinMain(hInstance, NULL, szSaver, nCmdShow);
     }
-
-    // Held until the process ends; another copy, in either mode, sees it.
-    HANDLE hMutex = CreateMutexA(NULL, FALSE, "Local\\Tolvane.Drune");
-    HINSTANCE hPrev = hMutex && GetLastError() == ERROR_ALREADY_EXISTS ? hInstance : NULL;
 
     // A handle that names no window leaves the settings with no owner, as
     // the saver's own rules do for a switch they do not know.
     if (mode == 'c' && IsWindow(hWnd)) {
         compat::SetConfigureOwner(hWnd);
-        return SaverWinMain(hInstance, hPrev, szConfigure, nCmdShow);
+        return SaverWinMain(hInstance, NULL, szConfigure, nCmdShow);
+    }
+    // Only a saver that covers the screen counts as a copy: the settings and
+    // the preview hold nothing, so a saver started beside them (the settings
+    // page's own Preview among them) still covers the screen. The mutex is
+    // held until the process ends.
+    HINSTANCE hPrev = NULL;
+    if (IsSaverSwitch(lpCmdLine)) {
+        HANDLE hMutex = CreateMutexA(NULL, FALSE, "Local\\Tolvane.Drune");
+        if (hMutex && GetLastError() == ERROR_ALREADY_EXISTS)
+            hPrev = hInstance;
     }
     return SaverWinMain(hInstance, hPrev, lpCmdLine, nCmdShow);
 }

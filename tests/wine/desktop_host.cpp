@@ -13,8 +13,13 @@
 //       exit <the saver's exit code once it ends; -1 after 60 s>
 //       enabled <1 when ours is enabled again>
 //   desktop_host name SCR
-//     the name the settings page lists the saver by, read as it reads it:
+//     what Windows reads of the file without running it: the name the
+//     settings page lists the saver by, the version Explorer's details show,
+//     and the settings of its manifest, each read as Windows reads it:
 //       name <string 1 of the file>
+//       version <FileVersion> product <ProductName> description <FileDescription>
+//       dpiAware <the manifest's dpiAware> dpiAwareness <its dpiAwareness>
+//       supportedOS <how many systems its compatibility section names>
 #include <windows.h>
 
 #include <cstdio>
@@ -43,6 +48,49 @@ bool Pump(DWORD ms, Done done)
     return done();
 }
 
+// A string of the file's version resource, in the language it names first.
+std::string VersionString(const std::string& file, const char* name)
+{
+    DWORD dwSize = GetFileVersionInfoSizeA(file.c_str(), NULL);
+    std::string data(dwSize, '\0');
+    if (!dwSize || !GetFileVersionInfoA(file.c_str(), 0, dwSize, &data[0]))
+        return "-";
+    WORD* lpLang;
+    UINT cb;
+    if (!VerQueryValueA(&data[0], "\\VarFileInfo\\Translation", (void**)&lpLang, &cb) || cb < 4)
+        return "-";
+    char szPath[64];
+    std::snprintf(szPath, sizeof szPath, "\\StringFileInfo\\%04X%04X\\%s", lpLang[0], lpLang[1], name);
+    char* lpValue;
+    return VerQueryValueA(&data[0], szPath, (void**)&lpValue, &cb) && cb ? lpValue : "-";
+}
+
+// A setting of the manifest's windowsSettings, from the activation context
+// Windows makes of it.
+std::string ManifestSetting(HANDLE hActCtx, const wchar_t* ns, const wchar_t* name)
+{
+    wchar_t szValue[128];
+    SIZE_T cch = 0;
+    if (hActCtx == INVALID_HANDLE_VALUE || !QueryActCtxSettingsW(0, hActCtx, ns, name, szValue, 128, &cch))
+        return "-";
+    char szOut[128];
+    WideCharToMultiByte(CP_ACP, 0, szValue, -1, szOut, sizeof szOut, NULL, NULL);
+    return szOut;
+}
+
+// The entries of the manifest's compatibility section: the saver's name only
+// systems there. (Their records have grown since the headers we build with,
+// so they are counted, not read.)
+int SupportedSystems(HANDLE hActCtx)
+{
+    char buf[1024];
+    SIZE_T cb = 0;
+    if (hActCtx == INVALID_HANDLE_VALUE ||
+        !QueryActCtxW(0, hActCtx, NULL, CompatibilityInformationInActivationContext, buf, sizeof buf, &cb))
+        return -1;
+    return (int)((const ACTIVATION_CONTEXT_COMPATIBILITY_INFORMATION*)buf)->ElementCount;
+}
+
 BOOL CALLBACK FindOwned(HWND hWnd, LPARAM)
 {
     if (GetWindow(hWnd, GW_OWNER) == hHost && IsWindowVisible(hWnd))
@@ -60,6 +108,18 @@ int main(int argc, char** argv)
         if (hScr)
             LoadStringA(hScr, 1, szName, sizeof szName);
         std::fprintf(stderr, "name %s\n", szName);
+        std::fprintf(stderr, "version %s product %s description %s\n", VersionString(argv[2], "FileVersion").c_str(),
+                     VersionString(argv[2], "ProductName").c_str(), VersionString(argv[2], "FileDescription").c_str());
+        ACTCTXA ctx = {};
+        ctx.cbSize = sizeof ctx;
+        ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        ctx.lpSource = argv[2];
+        ctx.lpResourceName = MAKEINTRESOURCEA(1);
+        HANDLE hActCtx = CreateActCtxA(&ctx);
+        std::fprintf(stderr, "dpiAware %s dpiAwareness %s\nsupportedOS %d\n",
+                     ManifestSetting(hActCtx, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware").c_str(),
+                     ManifestSetting(hActCtx, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness").c_str(),
+                     SupportedSystems(hActCtx));
         return 0;
     }
     if (argc != 7 || (std::strcmp(argv[1], "preview") && std::strcmp(argv[1], "settings"))) {

@@ -1,8 +1,9 @@
 // The Windows build of the saver under Wine on a private Xvfb, against our
 // own platform running the same saver code headless: the leaves of the first
-// ticks, the stored password, the unlock, the preview, the single copy and
-// help, for both Windows targets. One Wine prefix, made fresh for the run,
-// serves every test.
+// ticks, the stored password, the unlock (with a window manager too), the
+// preview, the single copy, help and what Windows reads of the file, for both
+// Windows targets; then on an Xorg with two monitors, the cover of both. Each
+// server gets one Wine prefix, made fresh for the run.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -68,6 +69,9 @@ protected:
         std::string why;
         s_server = x11test::Xvfb::start(kWidth, kHeight, {}, why).release();
         ASSERT_TRUE(s_server) << "no X server for the Wine tests: " << why;
+        make_prefix();
+    }
+    static void make_prefix() {
         char dir[] = "/tmp/tolvane-wine-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
         s_prefix = new std::string(dir);
@@ -80,6 +84,8 @@ protected:
         }
         delete s_prefix;
         delete s_server;
+        s_prefix = nullptr;
+        s_server = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(s_server && s_prefix);
@@ -154,9 +160,25 @@ protected:
             60000);
     }
 
-    std::vector<uint32_t> screen() {
-        return x11test::read_pixels(s_server->connection(), DefaultRootWindow(s_server->connection()), 0, 0, kWidth,
-                                    kHeight);
+    std::vector<uint32_t> screen(int width = kWidth, int height = kHeight) {
+        return x11test::read_pixels(s_server->connection(), DefaultRootWindow(s_server->connection()), 0, 0, width,
+                                    height);
+    }
+
+    // Moves the pointer to and fro until `done`: the first movement only sets
+    // the saver's reference, and movements close together may come as one.
+    bool move_until(const std::function<bool()>& done) {
+        int n = 0;
+        return x11test::wait_until(
+            [&] {
+                ++n;
+                x11test::run({"xdotool", "mousemove", std::to_string(100 + n % 2 * 200), "200"}, env());
+                return done();
+            },
+            60000);
+    }
+    bool move_until_asked() {
+        return move_until([&] { return windows_named("Tolvane v.0.0") > 0; });
     }
 
     static x11test::Xvfb* s_server;
@@ -287,15 +309,7 @@ TEST_P(Wine, ProtectionReadsAs16Bits) {
     write_ini(scenario::protected_ini(kPassword, "65536"));
     auto child = saver("/s");
     ASSERT_TRUE(wait_green()) << "the saver draws";
-    int n = 0;
-    EXPECT_TRUE(x11test::wait_until(
-        [&] {
-            ++n;
-            x11test::run({"xdotool", "mousemove", std::to_string(100 + n % 2 * 200), "200"}, env());
-            return !child->running();
-        },
-        60000))
-        << "a movement ends the saver";
+    EXPECT_TRUE(move_until([&] { return !child->running(); })) << "a movement ends the saver";
     EXPECT_EQ(windows_named("Tolvane v.0.0"), 0) << "no unlock dialog";
     EXPECT_EQ(child->wait_exit(1000), 0);
 }
@@ -304,19 +318,7 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
     write_ini(scenario::protected_ini(kPassword));
     auto child = saver("/s");
     ASSERT_TRUE(wait_green()) << "the saver draws";
-    // The first movement only sets the reference, and movements close
-    // together may come as one: move until the dialog is up.
-    const auto trigger = [&] {
-        int n = 0;
-        return x11test::wait_until(
-                   [&] {
-                       ++n;
-                       x11test::run({"xdotool", "mousemove", std::to_string(100 + n % 2 * 200), "200"}, env());
-                       return windows_named("Tolvane v.0.0") > 0;
-                   },
-                   60000) &&
-               focus("Tolvane v.0.0");
-    };
+    const auto trigger = [&] { return move_until_asked() && focus("Tolvane v.0.0"); };
     ASSERT_TRUE(trigger()) << "a movement asks for the password";
     xdotool({"type", "--delay", "30", "wrong"});
     xdotool({"key", "Return"});
@@ -330,6 +332,51 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
     EXPECT_TRUE(child->running()) << "a wrong password keeps the saver";
 
     ASSERT_TRUE(trigger());
+    xdotool({"type", "--delay", "30", kPassword});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
+}
+
+// Under a window manager the keyboard is the manager's to hand back once the
+// notice and the unlock dialog are gone; it must reach the saver, so that a
+// key asks for the password again.
+TEST_P(Wine, UnderAWindowManagerAKeyAsksAgainAfterAWrongPassword) {
+    x11test::Child openbox({"openbox", "--sm-disable"}, env());
+    ASSERT_TRUE(x11test::wait_until(
+        [&] {
+            return x11test::output_of({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env()).find("window id") !=
+                   std::string::npos;
+        },
+        30000))
+        << "openbox manages the screen";
+    write_ini(scenario::protected_ini(kPassword));
+    auto child = saver("/s");
+    ASSERT_TRUE(wait_green()) << "the saver draws";
+    const auto asked = [&](int n) {
+        return x11test::wait_until([&] { return windows_named("Tolvane v.0.0") == n; }, 30000);
+    };
+    // The manager gives each new window the keyboard: no focusing here.
+    xdotool({"key", "x"});
+    ASSERT_TRUE(asked(1)) << "a key asks for the password";
+    x11test::pause_for(500);
+    xdotool({"type", "--delay", "30", "wrong"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(asked(2)) << "the notice over the unlock dialog";
+    x11test::pause_for(2500);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(asked(0)) << "Return ends the notice, and the unlock dialog with it";
+    ASSERT_TRUE(child->running()) << "a wrong password keeps the saver";
+
+    int keys = 0;
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            ++keys;
+            x11test::run({"xdotool", "key", "x"}, env());
+            return windows_named("Tolvane v.0.0") == 1;
+        },
+        20000))
+        << "no key of " << keys << " reached the saver after the wrong password";
+    x11test::pause_for(500);
     xdotool({"type", "--delay", "30", kPassword});
     xdotool({"key", "Return"});
     EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
@@ -369,23 +416,170 @@ TEST_P(Wine, SettingsAreOwnedByTheGivenWindow) {
         EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
 }
 
-TEST_P(Wine, TheSettingsPageListsTheSaverByItsName) {
-    std::string report = host_report(GetParam(), "name");
-    EXPECT_NE(report.find("name Tolvane 0.1\n"), std::string::npos) << report;
+// The number of COFF symbols a PE file carries in its header.
+uint32_t symbols_of(const std::string& file) {
+    const std::string pe = scenario::read_file(file);
+    if (pe.size() < 0x40) return UINT32_MAX;
+    const auto at = [&](size_t i) { return i + 4 <= pe.size() ? uint32_t(uint8_t(pe[i])) | uint8_t(pe[i + 1]) << 8 | uint8_t(pe[i + 2]) << 16 | uint32_t(uint8_t(pe[i + 3])) << 24 : UINT32_MAX; };
+    const uint32_t header = at(0x3C);
+    return pe.compare(header, 4, std::string("PE\0\0", 4)) == 0 ? at(header + 4 + 12) : UINT32_MAX;
 }
 
-TEST_P(Wine, OneCopyAtATime) {
+TEST_P(Wine, WindowsReadsTheNameTheVersionAndTheManifestOfAStrippedFile) {
+    std::string report = host_report(GetParam(), "name");
+    for (const char* line : {"name Tolvane 0.1\n", "version 0.1 product Tolvane description Tolvane screen saver\n",
+                             "dpiAware true/pm dpiAwareness PerMonitorV2, PerMonitor\n", "supportedOS 5\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "in\n" << report;
+    EXPECT_EQ(symbols_of(scr()), 0u) << "the file is stripped";
+}
+
+TEST_P(Wine, OneSaverAtATimeAndTheSettingsStopNone) {
     // A handle that names no window opens the settings with no owner.
     auto settings = saver("/c:12345");
     ASSERT_TRUE(wait_window("Tolvane 0.1"));
+    auto first = saver("/s");
+    // Covered: nothing of the settings shows, only the saver's black and its
+    // leaves (the settings' icon is a green leaf too).
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            std::vector<uint32_t> s = screen();
+            return std::all_of(s.begin(), s.end(), [](uint32_t p) { return p == 0 || p == kGreen; });
+        },
+        60000))
+        << "a saver started beside the settings covers them";
     auto second = saver("/s");
     // A saver that started would run until a key or a movement, and none comes.
-    EXPECT_EQ(second->wait_exit(60000), 0) << "a saver refuses to start beside the settings";
+    EXPECT_EQ(second->wait_exit(60000), 0) << "a second saver refuses to start beside the first";
+    // The settings, shown first, may keep the keyboard: a movement ends it.
+    EXPECT_TRUE(move_until([&] { return !first->running(); })) << "a movement ends the first";
+    EXPECT_EQ(first->wait_exit(0), 0);
+    ASSERT_TRUE(focus("Tolvane 0.1"));
     xdotool({"key", "Escape"});
     EXPECT_EQ(settings->wait_exit(30000), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Wine, ::testing::Values("i686", "x86_64"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Two monitors on Xorg's dummy driver, the primary one right of and below the
+// other, so that the virtual screen starts left of and above the primary's
+// top-left corner, which Windows makes 0,0:
+//   X:       left 640x480 at 0,0     primary 640x480 at 640,240
+//   Windows: left at -640,-240       primary at 0,0
+constexpr int kScreenWidth = 1280, kScreenHeight = 720;
+constexpr uint32_t kRed = 0xFF0000;
+
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr Area kLeftMonitor{0, 0, 640, 480}, kPrimaryMonitor{640, 240, 1280, 720};
+
+class WineTwoMonitors : public Wine {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/tolvane-wine-xorg-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        s_xorg_dir = new std::string(dir);
+        std::string why;
+        s_server = x11test::Xvfb::start_dummy_xorg(kScreenWidth, kScreenHeight, dir, why).release();
+        if (!s_server) {
+            s_why = new std::string("no Xorg with the dummy driver for two monitors: " + why);
+            return;
+        }
+        const std::vector<std::string> display = {"DISPLAY=" + s_server->name()};
+        ASSERT_EQ(x11test::run({"xrandr", "--newmode", "tolvane640", "19.7", "640", "648", "656", "664", "480",
+                                "481", "482", "483"},
+                               display),
+                  0);
+        for (const char* output : {"DUMMY0", "DUMMY1"})
+            ASSERT_EQ(x11test::run({"xrandr", "--addmode", output, "tolvane640"}, display), 0) << output;
+        ASSERT_EQ(x11test::run({"xrandr", "--output", "DUMMY1", "--mode", "tolvane640", "--pos", "0x0", "--output",
+                                "DUMMY0", "--mode", "tolvane640", "--pos", "640x240", "--primary"},
+                               display),
+                  0);
+        const std::string listed = x11test::output_of({"xrandr", "--listmonitors"}, display);
+        ASSERT_EQ(listed.substr(0, listed.find('\n')), "Monitors: 2") << listed;
+        // Whatever the saver leaves uncovered shows red.
+        ASSERT_EQ(x11test::run({"xsetroot", "-solid", "red"}, display), 0);
+        make_prefix();
+    }
+    static void TearDownTestSuite() {
+        Wine::TearDownTestSuite();
+        if (s_xorg_dir) fs::remove_all(*s_xorg_dir);
+        delete s_xorg_dir;
+        delete s_why;
+    }
+    void SetUp() override {
+        if (s_why) GTEST_SKIP() << *s_why;
+        Wine::SetUp();
+    }
+
+    std::vector<uint32_t> whole_screen() { return screen(kScreenWidth, kScreenHeight); }
+    static int count_in(const std::vector<uint32_t>& s, const Area& a, uint32_t colour) {
+        int n = 0;
+        for (int y = a.top; y < a.bottom; ++y)
+            for (int x = a.left; x < a.right; ++x) n += s[size_t(y) * kScreenWidth + x] == colour;
+        return n;
+    }
+    // The box around what is neither black, green nor red: the dialog.
+    static std::optional<Area> dialog_in(const std::vector<uint32_t>& s) {
+        Area box{kScreenWidth, kScreenHeight, 0, 0};
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (uint32_t p = s[size_t(y) * kScreenWidth + x]; p != 0 && p != kGreen && p != kRed)
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                           std::max(box.bottom, y + 1)};
+        if (box.right == 0) return std::nullopt;
+        return box;
+    }
+
+    static std::string* s_xorg_dir;
+    static std::string* s_why;
+};
+
+std::string* WineTwoMonitors::s_xorg_dir = nullptr;
+std::string* WineTwoMonitors::s_why = nullptr;
+
+TEST_P(WineTwoMonitors, TheSaverCoversBothAndAsksOnTheMonitorWithThePointer) {
+    write_ini(scenario::protected_ini(kPassword));
+    // The pointer on the left monitor, where the unlock dialog must come.
+    xdotool({"mousemove", "320", "200"});
+    auto child = saver("/s");
+    std::vector<uint32_t> s;
+    const bool both = x11test::wait_until(
+        [&] {
+            s = whole_screen();
+            return count_in(s, kLeftMonitor, kGreen) > 0 && count_in(s, kPrimaryMonitor, kGreen) > 0;
+        },
+        60000);
+    EXPECT_TRUE(both) << "leaves on both monitors: " << count_in(s, kLeftMonitor, kGreen) << " lit on the left, "
+                      << count_in(s, kPrimaryMonitor, kGreen) << " on the primary";
+    EXPECT_EQ(count_in(s, kLeftMonitor, kRed), 0) << "the left monitor is covered";
+    EXPECT_EQ(count_in(s, kPrimaryMonitor, kRed), 0) << "the primary monitor is covered";
+
+    xdotool({"key", "x"});
+    ASSERT_TRUE(wait_window("Tolvane v.0.0")) << "a key asks for the password";
+    // Whole on the left monitor and centred across it, once it is drawn.
+    std::optional<Area> box;
+    EXPECT_TRUE(x11test::wait_until(
+        [&] {
+            box = dialog_in(whole_screen());
+            return box && box->left >= kLeftMonitor.left && box->top >= kLeftMonitor.top &&
+                   box->right <= kLeftMonitor.right && box->bottom <= kLeftMonitor.bottom &&
+                   std::abs((box->left + box->right) / 2 - 320) <= 20;
+        },
+        30000))
+        << "the dialog lies whole on the left monitor, centred across it: "
+        << (box ? "(" + std::to_string(box->left) + "," + std::to_string(box->top) + ")-(" +
+                      std::to_string(box->right) + "," + std::to_string(box->bottom) + ")"
+                : std::string("none seen"));
+    ASSERT_TRUE(focus("Tolvane v.0.0"));
+    xdotool({"type", "--delay", "30", kPassword});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WineTwoMonitors, ::testing::Values("i686", "x86_64"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

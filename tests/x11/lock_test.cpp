@@ -15,14 +15,24 @@
 #include <X11/extensions/Xrandr.h>
 #include <dirent.h>
 #include <signal.h>
+#include <linux/capability.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
 
+#include "lock/records.h"
 #include "stored_password.h"
 #include "xserver.h"
 
@@ -337,6 +347,100 @@ bool kill_client_of(Display* d, pid_t pid) {
     return killed;
 }
 
+// Another process of the user takes the socket of a saver the guard has
+// just started, by tracing it before the saver has made itself untraceable,
+// says "may end" over it as the saver would, and has the saver exit 0.
+// Skips where this kernel lets no process of the user trace another.
+void trace_a_restarted_saver(Lock& l);
+
+#if defined(__x86_64__)
+// Why no process of this user may trace another here, or empty when one may.
+std::string why_tracing_is_refused() {
+    const std::string yama = read_file("/proc/sys/kernel/yama/ptrace_scope");
+    if (!yama.empty() && yama[0] != '0') return "Yama's ptrace_scope is " + yama.substr(0, 1);
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    std::string why;
+    if (ptrace(PTRACE_SEIZE, other, nullptr, nullptr) != 0) why = std::string("ptrace: ") + std::strerror(errno);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    return why;
+}
+
+// The saver the guard starts after `old`, seized the moment it can be: it
+// is not traceable from its fork (it inherits the guard's state) until its
+// exec, nor once it has made itself so. 0 when it could not be within a
+// second of its fork.
+pid_t seize_next_saver(Lock& l, pid_t old) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t next = 0;
+    auto seen = end;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!next) {
+            for (pid_t p : children_of(l.guard()))
+                if (p != old) next = p;
+            seen = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (ptrace(PTRACE_SEIZE, next, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) == 0) return next;
+        if (errno == ESRCH || std::chrono::steady_clock::now() > seen + std::chrono::seconds(1)) return 0;
+    }
+    return 0;
+}
+
+// An attacker of the same user has no right to trace what it could not
+// trace anyway: run as root, the test's attacker drops CAP_SYS_PTRACE, which
+// would let it trace a saver that has made itself untraceable.
+bool drop_ptrace_capability() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    data[CAP_TO_INDEX(CAP_SYS_PTRACE)].effective &= ~CAP_TO_MASK(CAP_SYS_PTRACE);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Speaks for a seized saver: its socket taken, "may end" said on it, and
+// the saver's next system call turned into exit_group(0).
+void speak_for(pid_t saver) {
+    int status = 0;
+    ptrace(PTRACE_INTERRUPT, saver, nullptr, nullptr);
+    waitpid(saver, &status, __WALL);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, saver, 0));
+    const int link = pidfd >= 0 ? static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, 3, 0)) : -1;
+    if (link >= 0) {
+        const platform::lock::SaverRecord may_end =
+            platform::lock::record_from_word(platform::lock::SaverRecord::may_end);
+        send(link, &may_end, sizeof may_end, MSG_DONTWAIT | MSG_NOSIGNAL);
+        close(link);
+    }
+    if (pidfd >= 0) close(pidfd);
+    for (int stops = 0; stops < 1000; ++stops) {
+        if (ptrace(PTRACE_SYSCALL, saver, nullptr, nullptr) != 0) break;
+        if (waitpid(saver, &status, __WALL) != saver || !WIFSTOPPED(status)) return;
+        __ptrace_syscall_info info{};
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80) &&
+            ptrace(PTRACE_GET_SYSCALL_INFO, saver, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+            info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            user_regs_struct regs{};
+            ptrace(PTRACE_GETREGS, saver, nullptr, &regs);
+            regs.orig_rax = SYS_exit_group;
+            regs.rdi = 0;
+            ptrace(PTRACE_SETREGS, saver, nullptr, &regs);
+            if (ptrace(PTRACE_DETACH, saver, nullptr, nullptr) == 0) return;
+            break;
+        }
+    }
+    // Not spoken for after all: a traced saver that dies is the tracer's to
+    // reap before its guard hears of it.
+    kill(saver, SIGKILL);
+    while (waitpid(saver, &status, __WALL) == saver && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+    }
+}
+#endif
+
 struct Attack {
     const char* name;
     std::function<void(Lock&)> run;
@@ -383,6 +487,39 @@ void signal_saver(Lock& l, int signo) {
     const pid_t child = l.saver_child();
     ASSERT_GT(child, 0);
     kill(child, signo);
+}
+
+void trace_a_restarted_saver(Lock& l) {
+#if defined(__x86_64__)
+    if (const std::string why = why_tracing_is_refused(); !why.empty())
+        GTEST_SKIP() << "no process of this user may trace another here (" << why << ")";
+    // The race is won or lost in the first milliseconds of each saver: try
+    // a few savers.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const pid_t old = l.saver_child();
+        ASSERT_GT(old, 0) << "no saver ran under the guard within 10 s";
+        kill(old, SIGKILL);
+        // The attacker is a process of its own, and the tracer.
+        const pid_t attacker = fork();
+        if (attacker == 0) {
+            if (!drop_ptrace_capability()) _exit(2);
+            const pid_t seized = seize_next_saver(l, old);
+            if (seized) speak_for(seized);
+            _exit(seized ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(attacker, &status, 0), attacker);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the attacker could not drop CAP_SYS_PTRACE";
+        if (WEXITSTATUS(status) == 0) {
+            std::printf("seized the saver started after the %d%s killed\n", attempt + 1,
+                        attempt == 0 ? "st" : attempt == 1 ? "nd" : attempt == 2 ? "rd" : "th");
+            return;
+        }
+    }
+    std::printf("no saver the guard started again could be traced, in 8 tries\n");
+#else
+    GTEST_SKIP() << "the tracing attack is written for x86-64";
+#endif
 }
 
 const Attack kAttacks[] = {
@@ -464,6 +601,7 @@ const Attack kAttacks[] = {
              5000))
              << "the window made inside the cover was not destroyed within 5 s";
      }},
+    {"restarted_saver_traced", trace_a_restarted_saver},
 };
 
 TEST_P(Attacks, KeepTheScreenCoveredAndTheInputHeld) {

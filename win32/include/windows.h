@@ -35,6 +35,11 @@
 #define RegisterClass compat::RegisterClass
 #define CreateWindowEx compat::CreateWindowEx
 #define GetSystemMetrics compat::GetSystemMetrics
+#define GetCursorPos compat::GetCursorPos
+#define SetCursorPos compat::SetCursorPos
+#define GetWindowRect compat::GetWindowRect
+#define MoveWindow compat::MoveWindow
+#define DialogBox compat::DialogBox
 
 // main.cpp owns the process entry and calls the saver's under this name.
 #define WinMain SaverWinMain
