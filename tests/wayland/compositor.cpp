@@ -112,14 +112,23 @@ Image Compositor::capture(const std::string& output) const {
 }
 
 bool Compositor::type(const std::string& text, const std::vector<std::string>& keys) const {
-    // The compositor hands the new keyboard to the focused client, which
-    // must take its keymap before the first key: keys sent sooner are lost.
-    std::vector<std::string> wtype{"wtype", "-s", "150"};
-    if (!text.empty()) wtype.push_back(text);
-    for (const std::string& k : keys) wtype.insert(wtype.end(), {"-k", k});
-    return run(wtype) == 0;
+    std::vector<std::string> args;
+    if (!text.empty()) args.push_back(text);
+    for (const std::string& k : keys) args.insert(args.end(), {"-k", k});
+    return wtype(args);
 }
 
-int Compositor::swaymsg(const std::string& command) const { return run({"swaymsg", command}); }
+bool Compositor::wtype(const std::vector<std::string>& args) const {
+    // The compositor hands the new keyboard to the focused client, which
+    // must take its keymap before the first key: keys sent sooner are lost.
+    std::vector<std::string> argv{"wtype", "-s", "150"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv) == 0;
+}
+
+int Compositor::swaymsg(const std::string& command) const {
+    // Its reply goes to a file, out of the test's output.
+    return run({"sh", "-c", "swaymsg \"$1\" >\"$2\"", "sh", command, m_dir + "/swaymsg.out"});
+}
 
 }  // namespace wltest

@@ -51,6 +51,8 @@ public:
     // Types `text` through a new virtual keyboard, then the named keys
     // (xkb names: "Return", "Escape").
     bool type(const std::string& text, const std::vector<std::string>& keys = {}) const;
+    // wtype with these arguments, after the same pause for the keymap.
+    bool wtype(const std::vector<std::string>& args) const;
     // A sway command through swaymsg; its exit status.
     int swaymsg(const std::string& command) const;
 

@@ -13,7 +13,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
-#include <dirent.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/ptrace.h>
@@ -49,28 +48,6 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The processes whose parent is `parent`, but for the guard's helper.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> out;
-    DIR* proc = opendir("/proc");
-    while (dirent* d = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = std::atoi(d->d_name);
-        if (pid <= 0) continue;
-        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-        // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        const bool helper = stat.find("(tolvane-helper)") != std::string::npos;
-        if (ppid == parent && state != 'Z' && !helper) out.push_back(pid);
-    }
-    if (proc) closedir(proc);
-    return out;
 }
 
 // The fixture's clients and checks are public: the attacks below use them.
@@ -207,7 +184,7 @@ public:
         pid_t child = 0;
         x11test::wait_until(
             [&] {
-                std::vector<pid_t> c = children_of(guard());
+                std::vector<pid_t> c = x11test::children_of(guard());
                 child = c.empty() ? 0 : c[0];
                 return child != 0;
             },
@@ -380,7 +357,7 @@ pid_t seize_next_saver(Lock& l, pid_t old) {
     auto seen = end;
     while (std::chrono::steady_clock::now() < end) {
         if (!next) {
-            for (pid_t p : children_of(l.guard()))
+            for (pid_t p : x11test::children_of(l.guard()))
                 if (p != old) next = p;
             seen = std::chrono::steady_clock::now();
             continue;
@@ -664,7 +641,7 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
         // The next one, drawing again.
         ASSERT_TRUE(x11test::wait_until([&] {
             seen_desktop += count(kDesktop) > 0;
-            const std::vector<pid_t> now = children_of(guard());
+            const std::vector<pid_t> now = x11test::children_of(guard());
             return !now.empty() && now[0] != child;
         }, 15000)) << "round " << round;
         EXPECT_FALSE(probe_grabs()) << "round " << round;

@@ -2,6 +2,7 @@
 #include "xserver.h"
 
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -199,6 +200,30 @@ std::string output_of(const std::vector<std::string>& argv, const std::vector<st
     while (poll(&p, 1, timeout_ms) > 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, n);
     close(fds[0]);
     if (!reap(pid, timeout_ms)) kill_and_reap(pid);
+    return out;
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* proc = opendir("/proc");
+    while (dirent* d = proc ? readdir(proc) : nullptr) {
+        const pid_t pid = std::atoi(d->d_name);
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string stat = text.str();
+        // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        const bool helper = stat.find("(tolvane-helper)") != std::string::npos;
+        if (ppid == parent && state != 'Z' && !helper) out.push_back(pid);
+    }
+    if (proc) closedir(proc);
     return out;
 }
 

@@ -66,6 +66,9 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 std::string output_of(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       int timeout_ms = 10000);
 
+// The live processes whose parent is `parent`, but for the guard's helper.
+std::vector<pid_t> children_of(pid_t parent);
+
 // Polls `done` every 20 ms for at most timeout_ms.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 // Lets the server and the clients run for `ms` milliseconds, waiting for nothing in particular.
