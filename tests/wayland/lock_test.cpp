@@ -94,13 +94,20 @@ protected:
     long on_output(const wltest::Image& shot, int output, uint32_t rgb) const {
         return shot.count(rgb, output * kOutputWidth, 0, kOutputWidth, kOutputHeight);
     }
-    // Waits, capture after capture, until every output shows leaves.
-    void expect_leaves_everywhere(x11test::Child& saver, const std::string& what) {
+    // Pixels that are neither the lock's black nor a leaf's green.
+    static long neither_black_nor_leaf(const wltest::Image& shot) {
+        return long(shot.pixels.size()) - shot.count(0x000000) - shot.count(kGreen);
+    }
+    // Waits, capture after capture, until every output shows leaves; with
+    // `only_lock`, every capture until then shows black and leaves alone.
+    void expect_leaves_everywhere(x11test::Child& saver, const std::string& what, bool only_lock = false) {
         int missing = 0;
         const bool done = x11test::wait_until(
             [&] {
                 if (!saver.running()) return true;
                 const wltest::Image shot = locked_shot();
+                if (only_lock)
+                    EXPECT_LE(neither_black_nor_leaf(shot), kPointerPixels) << what << ": more than black and leaves";
                 missing = 0;
                 for (int o = 0; o < m_outputs; ++o)
                     if (shot.width && on_output(shot, o, kGreen) == 0) ++missing;
@@ -111,9 +118,9 @@ protected:
         ASSERT_TRUE(done) << what << ": within 15 s " << missing << " of " << m_outputs
                           << " outputs still showed no leaves";
     }
-    std::unique_ptr<x11test::Child> saver() {
+    std::unique_ptr<x11test::Child> saver(bool only_lock = false) {
         auto child = tolvane({"/s"});
-        expect_leaves_everywhere(*child, "the lock");
+        expect_leaves_everywhere(*child, "the lock", only_lock);
         return child;
     }
     // Waits until the saver's screen shows (or no longer shows) `rgb`, more
@@ -149,8 +156,8 @@ private:
     std::unique_ptr<x11test::Child> m_desktop;
 };
 
-TEST_P(WaylandLock, CoversEveryOutputAndAKeyEndsIt) {
-    auto child = saver();
+TEST_P(WaylandLock, CoversEveryOutputBlackThenLeavesAndAKeyEndsIt) {
+    auto child = saver(true);
     if (HasFatalFailure()) return;
     type("a");
     expect_unlocked(*child);
@@ -227,7 +234,7 @@ TEST_P(WaylandLock, AnOutputAddedIsCoveredAndOneRemovedIsLetGo) {
     EXPECT_TRUE(x11test::wait_until(
         [&] {
             const wltest::Image shot = compositor->capture("HEADLESS-3");
-            EXPECT_EQ(shot.count(kDesktop), 0) << "the new output showed the desktop";
+            EXPECT_EQ(neither_black_nor_leaf(shot), 0) << "the new output showed more than black and leaves";
             leaves = shot.count(kGreen);
             return leaves > 0 || !child->running();
         },
