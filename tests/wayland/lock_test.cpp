@@ -106,8 +106,9 @@ protected:
             [&] {
                 if (!saver.running()) return true;
                 const wltest::Image shot = locked_shot();
-                if (only_lock)
+                if (only_lock) {
                     EXPECT_LE(neither_black_nor_leaf(shot), kPointerPixels) << what << ": more than black and leaves";
+                }
                 missing = 0;
                 for (int o = 0; o < m_outputs; ++o)
                     if (shot.width && on_output(shot, o, kGreen) == 0) ++missing;
@@ -313,8 +314,8 @@ TEST(WaylandRefusal, WithoutTheLockProtocolSlashSSaysSoAndExits3) {
     auto weston = wltest::Compositor::start("weston", 1, why, skip);
     if (skip) GTEST_SKIP() << why;
     ASSERT_TRUE(weston) << why;
-    char dir[] = "/tmp/tolvane-wl-windir-XXXXXX";
-    const std::string windir = mkdtemp(dir);
+    const scenario::TempDir dir;
+    const std::string windir = dir.path();
     std::vector<std::string> env;
     for (const std::string& v : weston->client_env())
         if (!v.starts_with("DISPLAY=")) env.push_back(v);
@@ -324,7 +325,6 @@ TEST(WaylandRefusal, WithoutTheLockProtocolSlashSSaysSoAndExits3) {
     EXPECT_EQ(child.wait_exit(15000), std::optional<int>(3)) << "/s did not exit 3 within 15 s\n"
                                                              << child.stderr_text();
     EXPECT_NE(child.stderr_text().find("no session lock"), std::string::npos) << child.stderr_text();
-    std::filesystem::remove_all(windir);
 }
 
 }  // namespace
