@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -14,9 +13,6 @@
 #include "backend/select.h"
 #include "core/background.h"
 #include "core/command_line.h"
-#ifdef TOLVANE_HAVE_WAYLAND
-#include "backend/wayland/guard.h"
-#endif
 #include "kernel/instance.h"
 #include "kernel/profile.h"
 #include "lock/lock.h"
@@ -37,7 +33,7 @@ platform::backend::Presentation presentation(const platform::CommandLine& args) 
 }
 
 // The program on the chosen backend, from USER's start to WinMain's end.
-int run_program(platform::CommandLine& args, platform::backend::Presentation mode, bool wayland_saver) {
+int run_program(platform::CommandLine& args, platform::backend::Presentation mode) {
     std::string error;
     platform::backend::Selected selected = platform::backend::select_backend(mode, error);
     if (!selected.backend) {
@@ -46,8 +42,7 @@ int run_program(platform::CommandLine& args, platform::backend::Presentation mod
     }
     // A saver drawing into a window another program gives it (XScreenSaver's)
     // owns no screen: that program counts its display modes itself.
-    HINSTANCE previous = mode == platform::backend::Presentation::saver && !wayland_saver &&
-                                 platform::another_saver_runs(selected.name)
+    HINSTANCE previous = mode == platform::backend::Presentation::saver && platform::another_saver_runs(selected.name)
                              ? kPreviousInstance
                              : 0;
     resources::register_program_resources();
@@ -80,12 +75,6 @@ int main(int argc, char** argv) {
             std::perror("tolvane: cannot start the lock in the background");
             return 2;
         }
-        // The Wayland guard starts its savers with this command line: they
-        // are in the background already.
-        char** kept = argv + 1;
-        for (char** a = argv + 1; *a; ++a)
-            if (std::strcmp(*a, "--background") != 0 && std::strcmp(*a, "-background") != 0) *kept++ = *a;
-        *kept = nullptr;
     }
     platform::set_host_window(args.host);
 
@@ -103,47 +92,12 @@ int main(int argc, char** argv) {
         if (guard.cover) {
             if (platform::another_saver_runs(guard.name)) return 0;
             return platform::lock::run_locked(*guard.cover, [&] {
-                return run_program(args, platform::backend::Presentation::guarded, false);
+                return run_program(args, platform::backend::Presentation::guarded);
             });
         }
     }
-#ifdef TOLVANE_HAVE_WAYLAND
-    // A saver the Wayland guard started goes on from what the one before it
-    // read, and goes first under memory pressure, never the guard. Set now:
-    // once the process is not dumpable its /proc entries are root's.
-    const bool wayland_guarded = std::getenv(platform::wayland::kGuardFdVariable) != nullptr;
-    if (wayland_guarded) {
-        if (const char* fd = std::getenv(platform::kKnownProfilesVariable)) {
-            char* end = nullptr;
-            long n = std::strtol(fd, &end, 10);
-            std::string error;
-            if (!*fd || *end || n <= 2 || n >= 65536 || !platform::keep_known_profiles(static_cast<int>(n), error)) {
-                std::fprintf(stderr, "tolvane: the saver cannot read what the one before it read (%s)\n", error.c_str());
-                return 1;
-            }
-        }
-        if (FILE* f = std::fopen("/proc/self/oom_score_adj", "w")) std::fputs("1000", f), std::fclose(f);
-        // Started as /proc/self/exe, it would show in ps and top as "exe".
-        prctl(PR_SET_NAME, "tolvane", 0, 0, 0);
-    }
-#else
-    const bool wayland_guarded = false;
-#endif
     // No other process of this user may read or trace a saver, and it leaves
     // no core: its memory holds what is typed into the unlock dialog.
     if (mode != platform::backend::Presentation::desktop) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    // A second lock of a Wayland session is refused by the compositor: the
-    // session is locked already, as the caller asked.
-    const bool wayland_saver =
-        mode == platform::backend::Presentation::saver && platform::backend::chosen_backend_name() == "wayland";
-    if (wayland_saver && !wayland_guarded && platform::another_saver_runs("wayland")) {
-        platform::tell_locked();
-        return 0;
-    }
-#ifdef TOLVANE_HAVE_WAYLAND
-    // The compositor holds a Wayland lock; the guard only keeps a saver
-    // holding it, and needs no connection for that.
-    if (wayland_saver && !wayland_guarded) return platform::wayland::run_guard(argv);
-#endif
-    return run_program(args, mode, wayland_saver);
+    return run_program(args, mode);
 }

@@ -26,7 +26,7 @@ struct Bootstrap {
 
 constexpr Bootstrap kBackends[] = {
 #ifdef TOLVANE_HAVE_WAYLAND
-    {"wayland", platform::wayland::create},
+    {"wayland", platform::wayland::create, platform::wayland::open_cover},
 #endif
 #ifdef TOLVANE_HAVE_X11
     {"x11", platform::x11::create, platform::x11::open_cover},

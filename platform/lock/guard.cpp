@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "core/background.h"
 #include "kernel/profile.h"
 #include "lock/lock.h"
 #include "lock/supervisor.h"
@@ -69,7 +70,7 @@ struct StartRequest {
     uint32_t reserved2;
 };
 constexpr uint32_t kStartMagic = 0x546C5633;
-constexpr int kChildLinkFd = 3, kChildKnownFd = 4;
+constexpr int kChildLinkFd = 3, kChildKnownFd = 4, kChildLockedFd = 5;
 constexpr int kHelperAnswerMs = 2000;
 
 bool send_with_fds(int sock, const void* data, size_t size, const int* fds, int count) {
@@ -140,7 +141,19 @@ void reset_signals() {
         report_errno("the saver cannot take its descriptors");
         _exit(1);
     }
-    close_range(kChildKnownFd + 1, ~0U, 0);
+    // A caller waiting for the lock (--background) keeps its socket in the
+    // saver where the saver is the one that locks (Wayland's).
+    int last_kept = kChildKnownFd;
+    if (const char* locked = std::getenv(kLockedFdVariable)) {
+        const int fd = std::atoi(locked);
+        if (fd > 2 && fcntl(fd, F_GETFD) >= 0 && dup2(fd, kChildLockedFd) == kChildLockedFd) {
+            setenv(kLockedFdVariable, std::to_string(kChildLockedFd).c_str(), 1);
+            last_kept = kChildLockedFd;
+        } else {
+            unsetenv(kLockedFdVariable);
+        }
+    }
+    close_range(last_kept + 1, ~0U, 0);
     reset_signals();
     prctl(PR_SET_NAME, "tolvane", 0, 0, 0);
     // Started by the helper, the child is the guard's once the process
@@ -247,6 +260,7 @@ private:
     pid_t m_child = -1;
     std::unique_ptr<Link> m_link;
     pid_t m_helper = -1;
+    int m_end_status = 0;  // what /s ends with once the run is over
     int m_helper_socket = -1;
     bool m_poll_failed = false;
 };
@@ -288,7 +302,7 @@ int Guard::run() {
     std::string error;
     if (!m_cover.cover(error)) {
         report(error);
-        return 3;
+        return kCannotLockStatus;
     }
     for (;;) {
         if (m_supervisor.start_due(now_ms())) start_child(now_ms());
@@ -305,7 +319,7 @@ int Guard::run() {
         }
         // What the saver said before it ended counts: read it first.
         if (m_link) read_child();
-        if (wake.child && reap()) return 0;
+        if (wake.child && reap()) return m_end_status;
         const Supervisor::Check check = m_supervisor.check(now_ms());
         if (check.hold_input) m_cover.hold_input();
         if (check.kill_silent && m_child > 0) {
@@ -413,6 +427,13 @@ bool Guard::reap() {
         if (pid != m_child) continue;
         m_child = -1;
         m_link.reset();
+        // A saver that locks by itself (Wayland's) says so when the lock
+        // cannot be had at all (refused, or ended by the display server):
+        // another would fare no better.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotLockStatus) {
+            m_end_status = kCannotLockStatus;
+            return true;
+        }
         if (m_supervisor.ended(status, now_ms())) return true;
         report("the saver " + describe(status) + "; the screen stays locked and it starts again");
         m_cover.clear();

@@ -12,6 +12,10 @@ namespace platform::lock {
 
 // The saver program, run in each child: returns its exit status.
 using Program = std::function<int()>;
+// The status of a saver that locks by itself and cannot: the run ends with
+// it instead of starting another saver. The status of /s when the cover
+// cannot be had, too.
+inline constexpr int kCannotLockStatus = 3;
 
 // Holds the screen with `cover` and runs `program` in a child, again and
 // again, until one says it may end and exits 0; then gives the screen back.

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backend/wayland/guard.h"
+#include "lock/lock.h"
 #include "backend/wayland/wayland.h"
 #include "backend/wayland/wayland_backend.h"
 #include "ext-session-lock-v1.h"
@@ -29,14 +29,8 @@
 namespace platform::wayland {
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_last_signal = 0;
-
-void on_signal(int signo) {
-    g_last_signal = signo;
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
-}
+// The longest sleep of a saver's during which the compositor's events wait.
+constexpr int kBatchedSleepMs = 100;
 
 void registry_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     static_cast<WaylandBackend*>(data)->global_added(registry, name, interface, version);
@@ -67,13 +61,6 @@ WaylandBackend::~WaylandBackend() {
         wl_display_flush(m_display);
         wl_display_disconnect(m_display);
     }
-    if (m_signals_installed) {
-        sigaction(SIGTERM, &m_old_term, nullptr);
-        sigaction(SIGINT, &m_old_int, nullptr);
-        close(g_signal_pipe[0]);
-        close(g_signal_pipe[1]);
-        g_signal_pipe[0] = g_signal_pipe[1] = -1;
-    }
 }
 
 bool WaylandBackend::open(Presentation mode, std::string& error) {
@@ -82,8 +69,17 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         error = "a window to draw into is an X11 window; Wayland has no such thing";
         return false;
     }
-    if (const char* fd = std::getenv(kGuardFdVariable); fd && mode == Presentation::saver)
-        if (!open_guard_link(fd, error)) return false;
+    if (mode == Presentation::guarded) {
+        // A saver its guard started locks the session itself, and tells the
+        // guard only that it lives and, once, that it may end.
+        lock::Guarded* guarded = lock::guarded();
+        if (!guarded || !guarded->link) {
+            error = "a guarded saver needs its guard's link";
+            return false;
+        }
+        m_link = guarded->link.get();
+        m_mode = mode = Presentation::saver;
+    }
     if (!connect(error)) return false;
     if (mode == Presentation::saver) {
         if (!lock(error)) return false;
@@ -102,28 +98,7 @@ bool WaylandBackend::open(Presentation mode, std::string& error) {
         if (wl_cursor* c = wl_cursor_theme_get_cursor(m_cursor_theme, "left_ptr"); c && c->image_count > 0)
             m_cursor_image = c->images[0];
     // A saver run by the guard dies of SIGTERM as of any other signal.
-    return m_guard_fd >= 0 || install_signal_handlers(error);
-}
-
-bool WaylandBackend::open_guard_link(const char* text, std::string& error) {
-    char* end = nullptr;
-    errno = 0;
-    const long fd = std::strtol(text, &end, 10);
-    struct stat st {};
-    if (!*text || *end || errno || fd < 0 || fd > 1024 || fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode)) {
-        error = std::string(kGuardFdVariable) + " is not the guard's socket: \"" + text + "\"";
-        return false;
-    }
-    m_guard_fd = static_cast<int>(fd);
-    return true;
-}
-
-void WaylandBackend::tell_guard(char word) {
-    if (m_guard_fd < 0) return;
-    // A guard too busy to read misses a beat, not the saver's next frame.
-    [[maybe_unused]] ssize_t n = send(m_guard_fd, &word, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-    m_last_beat = now();
+    return m_link || m_quit_signals.install(error);
 }
 
 bool WaylandBackend::connect(std::string& error) {
@@ -184,26 +159,7 @@ void WaylandBackend::global_added(wl_registry* registry, uint32_t name, const ch
     }
 }
 
-bool WaylandBackend::install_signal_handlers(std::string& error) {
-    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot create the signal pipe";
-        return false;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, &m_old_term);
-    sigaction(SIGINT, &sa, &m_old_int);
-    m_signals_installed = true;
-    return true;
-}
-
-uint64_t WaylandBackend::now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+uint64_t WaylandBackend::now() { return monotonic_ms(); }
 
 void WaylandBackend::connection_lost() {
     const int code = wl_display_get_error(m_display);
@@ -236,12 +192,12 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         }
         if (deadline && t >= *deadline) return std::nullopt;
         std::optional<uint64_t> wake = deadline;
-        if (std::optional<uint64_t> r = repeat_deadline()) wake = wake ? std::min(*wake, *r) : *r;
-        if (m_guard_fd >= 0) {
+        if (std::optional<uint64_t> r = m_repeat.deadline()) wake = wake ? std::min(*wake, *r) : *r;
+        if (m_link) {
             // The beat rides on the wakes the saver has anyway, its ticks; it
             // wakes for one only when nothing else comes for a beat's time.
-            if (t >= m_last_beat + kHeartbeatMs) tell_guard(heartbeat);
-            const uint64_t latest = m_last_beat + kHeartbeatMs + kHeartbeatMs / 2;
+            m_link->beat_if_due(t);
+            const uint64_t latest = t + static_cast<uint64_t>(std::max(0, m_link->ms_to_latest_beat(t)));
             wake = wake ? std::min(*wake, latest) : latest;
         }
         const int timeout = wake ? static_cast<int>(std::min<uint64_t>(*wake - std::min(*wake, t), INT_MAX)) : -1;
@@ -251,22 +207,32 @@ std::optional<Event> WaylandBackend::wait_event(std::optional<uint64_t> deadline
         // What the events just handled asked for goes out before the sleep;
         // a full socket waits for room in the same poll.
         bool unsent = wl_display_flush(m_display) < 0 && errno == EAGAIN;
-        pollfd fds[2] = {{wl_display_get_fd(m_display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
-                         {g_signal_pipe[0], POLLIN, 0}};
-        const int n = poll(fds, 2, timeout);
+        // A saver's sleep until its next tick is not cut short by what the
+        // compositor says meanwhile (mostly that it is done with the buffer
+        // of the last frame): it is read at the tick, input included, so
+        // the process wakes once a tick and a key waits at most one.
+        const bool batched = m_mode == Presentation::saver && wake && timeout <= kBatchedSleepMs;
+        const short wanted = static_cast<short>((batched ? 0 : POLLIN) | (unsent ? POLLOUT : 0));
+        pollfd fds[3] = {{wl_display_get_fd(m_display), wanted, 0},
+                         {QuitSignals::reader(), POLLIN, 0},
+                         {m_link ? m_link->fd() : -1, POLLIN, 0}};
+        int n = poll(fds, 3, timeout);
+        if (batched && n >= 0) {
+            pollfd now{fds[0].fd, POLLIN, 0};
+            if (poll(&now, 1, 0) > 0) fds[0].revents |= now.revents, n += n == 0;
+        }
         if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
             if (wl_display_read_events(m_display) < 0) connection_lost();
         } else {
             wl_display_cancel_read(m_display);
         }
+        if (n > 0 && fds[2].revents) read_guard_link();
         if (n > 0 && (fds[1].revents & POLLIN)) {
-            char buf[16];
-            while (read(g_signal_pipe[0], buf, sizeof buf) > 0) {
-            }
+            QuitSignals::drain();
             // A signal ends the run and gives nothing back: a lock stays held.
             Event quit;
             quit.type = Event::Type::quit;
-            quit.exit_code = 128 + g_last_signal;
+            quit.exit_code = 128 + QuitSignals::last();
             push(quit);
         }
     }

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "backend/wayland/guard.h"
 #include "backend/wayland/layout.h"
 #include "core/background.h"
+#include "lock/lock.h"
 #include "backend/wayland/wayland_backend.h"
 #include "ext-session-lock-v1.h"
 #include "xdg-output-unstable-v1.h"
@@ -161,7 +161,6 @@ void WaylandBackend::locked() {
     m_lock_state = LockState::locked;
     // A caller waiting for the lock (--background) may go now.
     tell_locked();
-    tell_guard(locked_word);
 }
 
 void WaylandBackend::lock_finished() {
@@ -222,8 +221,26 @@ void WaylandBackend::finish() {
     m_lock = nullptr;
     m_lock_state = LockState::none;
     m_lock_surfaces_wanted = false;
-    // Only now may the guard end: the compositor has unlocked the session.
-    if (round_trip()) tell_guard(unlocked_word);
+    if (round_trip()) return;
+    // Whether the compositor had it is not known: a guarded saver ends so
+    // that its guard starts another, which takes the lock over if it still
+    // holds; any other says so.
+    std::fprintf(stderr, "tolvane: the connection to the Wayland display was lost as the session was unlocked\n");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+void WaylandBackend::permit_end() {
+    if (m_link) m_link->permit_end(now());
+}
+
+void WaylandBackend::read_guard_link() {
+    // The guard sends no input here (the compositor gives it to us): only
+    // its end matters, when it takes the saver with it.
+    if (m_link->receive_input(m_size, [](const Event&) {}) == lock::Link::Read::closed) {
+        std::fprintf(stderr, "tolvane: the guard ended\n");
+        _exit(1);
+    }
 }
 
 }  // namespace platform::wayland

@@ -96,7 +96,7 @@ void WaylandBackend::keymap_received(uint32_t format, int fd, uint32_t size) {
     }
     close(fd);
     // Held keys belong to the keymap before.
-    m_repeating.reset();
+    m_repeat.stop();
 }
 
 void WaylandBackend::key(uint32_t, uint32_t, uint32_t key, uint32_t state) {
@@ -112,14 +112,11 @@ void WaylandBackend::key(uint32_t, uint32_t, uint32_t key, uint32_t state) {
         out.repeat = m_keys_down[code];
         out.ch = meaning.ch;
         m_keys_down[code] = true;
-        if (m_repeat_rate > 0 && m_keymap.repeats(key)) {
-            m_repeating = key;
-            m_next_repeat = now() + static_cast<uint64_t>(m_repeat_delay);
-        }
+        if (m_keymap.repeats(key)) m_repeat.pressed(key, now());
     } else {
         out.type = Event::Type::key_up;
         m_keys_down[code] = false;
-        if (m_repeating == key) m_repeating.reset();
+        m_repeat.released(key);
     }
     push(out);
 }
@@ -142,16 +139,12 @@ void WaylandBackend::modifiers(uint32_t depressed, uint32_t latched, uint32_t lo
     }
 }
 
-void WaylandBackend::repeat_info(int32_t rate, int32_t delay) {
-    m_repeat_rate = rate > 0 ? rate : 0;
-    m_repeat_delay = delay > 0 ? delay : 0;
-    if (m_repeat_rate == 0) m_repeating.reset();
-}
+void WaylandBackend::repeat_info(int32_t rate, int32_t delay) { m_repeat.set_rate(rate, delay); }
 
 // Keys held when the keyboard goes elsewhere are up as far as we know: the
 // compositor tells of no release it does not send us.
 void WaylandBackend::keyboard_left() {
-    m_repeating.reset();
+    m_repeat.stop();
     for (int i = 0; i < 3; ++i)
         if (m_modifier_told[i]) {
             m_modifier_told[i] = false;
@@ -170,24 +163,17 @@ void WaylandBackend::keyboard_left() {
     }
 }
 
-std::optional<uint64_t> WaylandBackend::repeat_deadline() const {
-    if (!m_repeating) return std::nullopt;
-    return m_next_repeat;
-}
-
 void WaylandBackend::check_repeat(uint64_t t) {
-    if (!m_repeating || t < m_next_repeat || !m_pending.empty()) return;
-    const uint32_t key = *m_repeating;
-    const keys::Press meaning = m_keymap.translate(key, true, m_key_meaning);
+    if (!m_pending.empty()) return;
+    const std::optional<uint32_t> key = m_repeat.due(t);
+    if (!key) return;
+    const keys::Press meaning = m_keymap.translate(*key, true, m_key_meaning);
     Event out;
     out.type = Event::Type::key_down;
     out.vk = meaning.vk;
     out.ch = meaning.ch;
     out.repeat = true;
     push(out);
-    // A loop that fell behind repeats once, not for every period it missed.
-    const uint64_t period = 1000 / static_cast<uint64_t>(m_repeat_rate);
-    m_next_repeat = std::max(m_next_repeat + period, t + 1);
 }
 
 void WaylandBackend::pointer_entered(uint32_t serial, wl_surface* surface, double x, double y) {
@@ -201,14 +187,16 @@ void WaylandBackend::pointer_left() {
     m_pointer_surface = nullptr;
     // A button held as the pointer left is let go of there: the compositor
     // sends its release to whoever has the pointer now.
-    if (m_left_down) {
-        m_left_down = false;
-        Event up;
-        up.type = Event::Type::button_up;
-        up.button = backend::Button::left;
-        up.pos = m_cursor;
-        push(up);
-    }
+    if (m_left_down) let_go_of_left_button();
+}
+
+void WaylandBackend::let_go_of_left_button() {
+    m_left_down = false;
+    Event up;
+    up.type = Event::Type::button_up;
+    up.button = backend::Button::left;
+    up.pos = m_cursor;
+    push(up);
 }
 
 void WaylandBackend::pointer_moved(double x, double y) {

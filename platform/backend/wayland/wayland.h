@@ -6,10 +6,16 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "lock/cover.h"
 
 namespace platform::wayland {
 
 // A backend still to be opened; everything that can fail happens in open().
 std::unique_ptr<backend::Backend> create(std::string& error);
+
+// The cover of the lock's guard for `tolvane /s`: it holds no connection,
+// and cannot cover a compositor without a session lock. Null, with the
+// reason, when the display cannot be reached.
+std::unique_ptr<lock::Cover> open_cover(std::string& error);
 
 }  // namespace platform::wayland

@@ -16,7 +16,11 @@
 #include "backend/backend.h"
 #include "backend/wayland/buffers.h"
 #include "backend/wayland/keymap.h"
+#include "backend/wayland/repeat.h"
 #include "core/keys.h"
+#include "core/process.h"
+#include "lock/link.h"
+#include "lock/lock.h"
 
 struct wl_display;
 struct wl_registry;
@@ -51,8 +55,8 @@ using backend::Presentation;
 using backend::TopLevel;
 
 // The status of a lock that cannot be had or cannot hold, the same as the
-// X11 backend's when its grabs fail.
-inline constexpr int kNoLockStatus = 3;
+// X11 backend's when its grabs fail; the guard ends with it.
+inline constexpr int kNoLockStatus = lock::kCannotLockStatus;
 
 
 // One wl_surface of ours showing rectangle `rect` of our screen: a lock
@@ -112,6 +116,7 @@ public:
     void update_top_levels(const std::vector<TopLevel>& windows) override;
     std::vector<Rect> monitors() const override;
     void finish() override;
+    void permit_end() override;
 
     // The protocol's callbacks, each in the file of its job.
     void global_added(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -137,16 +142,13 @@ public:
 
 private:
     bool connect(std::string& error);
-    bool open_guard_link(const char* text, std::string& error);
-    void tell_guard(char word);
+    void read_guard_link();
     void add_seat_listener();
     void add_output_listeners(Output& o);
-    bool install_signal_handlers(std::string& error);
     bool round_trip();
     void connection_lost();
     void dispatch_pending();
     void check_repeat(uint64_t t);
-    std::optional<uint64_t> repeat_deadline() const;
 
     bool lock(std::string& error);
     void make_lock_surface(Output& o);
@@ -162,6 +164,7 @@ private:
     void keep_apart();
     void toplevel_states_changed();
     void caption_dragged(Window& w);
+    void let_go_of_left_button();
 
     std::unique_ptr<Surface> new_surface();
     void show(Surface& s);
@@ -196,9 +199,7 @@ private:
     keys::Keyboard m_key_meaning;
     std::bitset<256> m_keys_down;
     bool m_modifier_told[3] = {};  // Shift, Ctrl, Alt as USER was told of them
-    int32_t m_repeat_rate = 25, m_repeat_delay = 600;
-    std::optional<uint32_t> m_repeating;
-    uint64_t m_next_repeat = 0;
+    KeyRepeat m_repeat;
 
     wl_surface* m_pointer_surface = nullptr;  // where the pointer is, when on ours
     uint32_t m_pointer_serial = 0;
@@ -211,12 +212,10 @@ private:
     wl_surface* m_cursor_surface = nullptr;
     wl_cursor_image* m_cursor_image = nullptr;
 
-    int m_guard_fd = -1;  // a saver run by the guard tells it here that it lives
-    uint64_t m_last_beat = 0;
+    lock::GuardLink* m_link = nullptr;  // a saver its guard started tells it here that it lives
     bool m_active = true;
     std::deque<Event> m_pending;
-    struct sigaction m_old_term {}, m_old_int {};
-    bool m_signals_installed = false;
+    QuitSignals m_quit_signals;
 };
 
 }  // namespace platform::wayland

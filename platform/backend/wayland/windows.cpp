@@ -188,12 +188,7 @@ void WaylandBackend::window_closed(Window& w) {
 // move, so the button's release never comes to us: it is given to USER now.
 void WaylandBackend::caption_dragged(Window& w) {
     xdg_toplevel_move(w.toplevel, m_seat, m_press_serial);
-    m_left_down = false;
-    Event up;
-    up.type = Event::Type::button_up;
-    up.button = backend::Button::left;
-    up.pos = m_cursor;
-    push(up);
+    let_go_of_left_button();
     Event back;
     back.type = Event::Type::moved;
     back.window = w.hwnd;

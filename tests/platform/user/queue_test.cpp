@@ -1,5 +1,7 @@
 // The queue: the order of retrieval, filters, WM_QUIT, TranslateMessage,
 // timers on the virtual clock, and registered messages.
+#include <tuple>
+
 #include "fixture.h"
 #include "user/input.h"
 
@@ -290,25 +292,56 @@ TEST_F(Queue, RegisteredMessagesAndClassesShareOneAtomTable) {
     EXPECT_EQ(RegisterWindowMessage("SHARED.NAME"), cls) << "one name, one atom";
 }
 
-// A new start of USER keeps nothing of the last: no hooks, timers, atoms or
-// classes of the program.
-TEST_F(Queue, AStartForgetsHooksTimersAndAtoms) {
+// A new start of USER keeps nothing of the last, in any of its parts: no
+// hooks, timers, atoms or classes of the program, no queued message or quit,
+// no focus, capture or activation, no key held, no DC or procedure token
+// that still works.
+TEST_F(Queue, AStartForgetsEverythingOfTheLast) {
     static int calls;
     calls = 0;
     auto hook = [](int, WPARAM, LPMSG) -> LRESULT { return ++calls; };
     SetWindowsHook(WH_MSGFILTER, hook);
     UINT before = RegisterWindowMessage("Tolvane.Restart");
     SetTimer(0, 0, 10, [](HWND, UINT, UINT, DWORD) { ++calls; });
+    HWND w = window(WS_POPUP | WS_VISIBLE, 0, 0, 8, 8);
+    script("keydown Shift");
+    run();
+    SetFocus(w);
+    SetCapture(w);
+    PostMessage(0, WM_USER, 0, 0);
+    PostQuitMessage(3);
+    const LONG token = GetWindowLong(w, GWL_WNDPROC);
+    HDC kept = GetDC(0);
+    ASSERT_TRUE(GetActiveWindow() && GetFocus() && GetCapture() && (GetKeyState(VK_SHIFT) & 0x8000) && token && kept);
+
     std::string error;
     ASSERT_TRUE(platform::user::start(platform::backend::current(), error)) << error;
     MSG msg{};
     EXPECT_FALSE(CallMsgFilter(&msg, MSGF_DIALOGBOX));
     EXPECT_EQ(UnhookWindowsHook(WH_MSGFILTER, hook), FALSE);
+    EXPECT_FALSE(PeekMessage(&msg, 0, WM_USER, WM_USER, PM_NOREMOVE)) << "a posted message survived";
+    EXPECT_FALSE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the quit survived";
+    EXPECT_EQ(std::make_tuple(GetActiveWindow(), GetFocus(), GetCapture()), std::make_tuple(HWND{0}, HWND{0}, HWND{0}));
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0) << "Shift is still down";
+    RECT all{0, 0, 8, 8};
+    FillRect(kept, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_NE(pixel(1, 1), 0xFFFFFFu) << "a DC of the last start still draws";
+    EXPECT_EQ(ReleaseDC(0, kept), 0);
     script("wait 50");
-    run();
+    EXPECT_EQ(run(), std::nullopt);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(window(WS_POPUP, 0, 0, 5, 5), 0) << "the logging class is gone";
     EXPECT_LT(RegisterWindowMessage("Tolvane.Other"), before) << "the atom table starts again";
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Again";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND again = CreateWindowEx(0, "Again", "", WS_POPUP, 0, 0, 4, 4, 0, 0, 0, nullptr);
+    ASSERT_NE(again, 0);
+    SetWindowLong(again, GWL_WNDPROC, token);
+    messages.clear();
+    SendMessage(again, WM_USER, 0, 0);
+    EXPECT_TRUE(messages.empty()) << "a procedure token of the last start still names its procedure";
 }
 
 TEST_F(Queue, GetMessageWaitsForTheNextDeadlineWithoutSpinning) {
