@@ -23,6 +23,7 @@ public:
     enum class Served {
         as_before,
         renewed,  // the cover was made anew (a new connection): its saver draws into a window that is gone
+        gone,     // the display itself is gone, and with it what there was to lock
     };
     // Reads and answers everything the display has said, mending the cover
     // as it goes; the input meant for the saver is added to `input`.

@@ -307,7 +307,13 @@ int Guard::run() {
     for (;;) {
         if (m_supervisor.start_due(now_ms())) start_child(now_ms());
         std::vector<backend::Event> input;
-        if (m_cover.serve(input) == Cover::Served::renewed && m_child > 0) {
+        const Cover::Served served = m_cover.serve(input);
+        if (served == Cover::Served::gone) {
+            report("the display is gone, and the lock with it");
+            end_child();
+            return 1;
+        }
+        if (served == Cover::Served::renewed && m_child > 0) {
             report("the cover was made anew; its saver starts again");
             kill(m_child, SIGKILL);
         }

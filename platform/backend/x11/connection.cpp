@@ -2,6 +2,7 @@
 // XScreenSaver hands us), the atoms, the signals that end a run, and closing.
 #include <X11/XKBlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,6 +64,8 @@ bool X11Backend::open(Presentation mode, std::string& error) {
         return false;
     }
     install_error_handlers();
+    if (mode == Presentation::saver) mark_when_lost(m_display, m_lost);
+    else end_run_when_lost(m_display);
     // Room in the socket for a whole clear's pixels, so that sending them
     // does not wait for the server to read the first ones (the system may
     // grant less).
@@ -107,6 +110,8 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
     int randr_error_base = 0;
     if (!XRRQueryExtension(m_display, &m_randr_event_base, &randr_error_base)) m_randr_event_base = -1;
+    int shape_error_base = 0;
+    if (!XShapeQueryExtension(m_display, &m_shape_event_base, &shape_error_base)) m_shape_event_base = -1;
 
     static const char kNoBits[1] = {0};
     Pixmap blank = XCreateBitmapFromData(m_display, m_root, kNoBits, 1, 1);

@@ -11,10 +11,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "backend/x11/cover_action.h"
 #include "backend/x11/errors.h"
 #include "backend/x11/x11_backend.h"
 
@@ -106,9 +108,9 @@ void X11Backend::destroy(Surface& s) {
     if (s.kind != Surface::Kind::hosted) XDestroyWindow(m_display, s.xid);
     // The overlay goes with its last user, and its children with it.
     if (s.kind == Surface::Kind::saver) {
-        for (int i = 0; i < static_cast<int>(m_cover_parents.size()); ++i)
-            if (m_cover_parents[i] != RootWindow(m_display, i))
-                XCompositeReleaseOverlayWindow(m_display, RootWindow(m_display, i));
+        for (int i = 0; i < static_cast<int>(m_overlays.size()); ++i)
+            if (m_overlays[i] != None) XCompositeReleaseOverlayWindow(m_display, RootWindow(m_display, i));
+        m_overlays.clear();
         m_cover_parents.clear();
     }
     // Synchronous, so that the screen is free once this returns.
@@ -180,9 +182,10 @@ bool X11Backend::raise_cover(std::string& error) {
         const Window root = RootWindow(m_display, i);
         m_obscurers.push_back(composite ? create_cover(i, root, false) : None);
     }
-    for (int i = 0; i < ScreenCount(m_display); ++i)
-        m_cover_parents.push_back(composite ? XCompositeGetOverlayWindow(m_display, RootWindow(m_display, i))
-                                            : RootWindow(m_display, i));
+    for (int i = 0; i < ScreenCount(m_display); ++i) {
+        m_overlays.push_back(composite ? XCompositeGetOverlayWindow(m_display, RootWindow(m_display, i)) : None);
+        m_cover_parents.push_back(composite ? m_overlays.back() : RootWindow(m_display, i));
+    }
     s.kind = Surface::Kind::saver;
     s.black = true;
     s.xid = create_cover(DefaultScreen(m_display), m_cover_parents[DefaultScreen(m_display)], true);
@@ -192,16 +195,19 @@ bool X11Backend::raise_cover(std::string& error) {
     // again whenever one appears, and follow the root through monitor changes.
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
     if (m_randr_event_base >= 0) XRRSelectInput(m_display, m_root, RRScreenChangeNotifyMask);
+    watch_the_chain(s.xid);
     XSync(m_display, False);
     s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     m_surfaces.push_back(s);
 
     // The backend cannot tell whether the password is on, so it always
     // insists on the keyboard: a saver that cannot see the keyboard cannot be
-    // ended by it either.
+    // ended by it either. The grabs are on the root window, which no client
+    // can unmap: a cover unmapped, or an overlay window with it, breaks no
+    // grab (the server drops the grabs of a window that stops being viewable).
     std::string why;
-    Grab held = grab("keyboard", s.xid, true, why);
-    if (held == Grab::held) held = grab("pointer", s.xid, false, why);
+    Grab held = grab("keyboard", m_root, true, why);
+    if (held == Grab::held) held = grab("pointer", m_root, false, why);
     if (held == Grab::held) {
         restore_covers();
         return true;
@@ -255,6 +261,7 @@ void X11Backend::restore_covers() {
     s->rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     int other = 0;
     for (int i = 0; i < ScreenCount(m_display); ++i) {
+        mend_overlay(i);
         const bool put_under = m_obscurers[i] != None && restore_cover(m_obscurers[i], i, RootWindow(m_display, i));
         Window& cover = i == DefaultScreen(m_display) ? s->xid : m_other_covers[other++];
         restore_cover(cover, i, m_cover_parents[i]);
@@ -280,8 +287,8 @@ void X11Backend::hold_input() {
     Surface* s = cover_surface();
     if (!s) return;
     xcb_connection_t* c = xcb();
-    xcb_discard_reply(c, request_keyboard_grab(c, s->xid).sequence);
-    xcb_discard_reply(c, request_pointer_grab(c, s->xid, chosen_cursor()).sequence);
+    xcb_discard_reply(c, request_keyboard_grab(c, m_root).sequence);
+    xcb_discard_reply(c, request_pointer_grab(c, m_root, chosen_cursor()).sequence);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, s->xid, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
@@ -342,62 +349,110 @@ bool X11Backend::restore_cover(Window& cover, int screen, Window parent) {
 // when the event was about the cover's defence and is spent.
 bool X11Backend::cover_event(const XEvent& e) {
     if (!cover_surface()) return false;
-    switch (e.type) {
-        case CreateNotify:
-            if (!is_cover(e.xcreatewindow.parent)) return false;
+    CoverChain chain;
+    chain.covers = m_other_covers;
+    chain.covers.push_back(cover_surface()->xid);
+    for (Window w : m_obscurers) chain.covers.push_back(w);
+    for (size_t i = 0; i < m_overlays.size(); ++i)
+        if (m_cover_parents[i] == m_overlays[i]) chain.overlays.push_back(m_overlays[i]);
+    chain.opacity = m_opacity;
+    chain.shape_event_base = m_shape_event_base;
+    chain.randr_event_base = m_randr_event_base;
+    switch (cover_action(e, chain)) {
+        case CoverAction::not_ours: return false;
+        case CoverAction::none: return true;
+        case CoverAction::destroy_window:
             XDestroyWindow(m_display, e.xcreatewindow.window);
             XFlush(m_display);
             return true;
-        case MapNotify:
-            // Another window came up, over the root or inside a cover.
-            if (is_cover(e.xmap.window)) return true;
+        case CoverAction::report_ungrab:
+            std::fprintf(stderr, "tolvane: the server broke the grabs; took them back\n");
             m_restore_due = true;
             return true;
-        case UnmapNotify:
-        case DestroyNotify:
-        case ReparentNotify:
-        case ConfigureNotify:
-        case CirculateNotify:
-        case GravityNotify:
+        case CoverAction::raise_overlays:
+            for (Window overlay : chain.overlays) XRaiseWindow(m_display, overlay);
             m_restore_due = true;
             return true;
-        case VisibilityNotify:
-            // A window raised over the overlay window itself: the server
-            // keeps no window above it for us, and does not list it among
-            // the root's children, so this is the only word of it.
-            if (e.xvisibility.state != VisibilityUnobscured) {
-                for (Window parent : m_cover_parents)
-                    if (parent != m_root) XRaiseWindow(m_display, parent);
-                m_restore_due = true;
-            }
+        case CoverAction::restore: m_restore_due = true; return true;
+        case CoverAction::unshape: {
+            const XShapeEvent& shape = reinterpret_cast<const XShapeEvent&>(e);
+            unshape(shape.window, shape.kind);
             return true;
-        case FocusOut:
-            // The grabs broken by the server (XF86Ungrab), taken by another
-            // client after that, or the focus taken away: all come back with
-            // the covers, which may be what lost them (an unmap reported in
-            // the same batch: the focus cannot go to a cover not yet mapped).
-            if (e.xfocus.detail == NotifyInferior) return true;
-            m_restore_due = true;
-            if (e.xfocus.mode == NotifyUngrab) std::fprintf(stderr, "tolvane: the server broke the grabs; took them back\n");
+        }
+        case CoverAction::delete_opacity:
+            XDeleteProperty(m_display, e.xproperty.window, m_opacity);
+            XFlush(m_display);
             return true;
-        case FocusIn:
-            // Another client's grab let go: the focus comes back to us.
-            if (e.xfocus.mode == NotifyUngrab) m_restore_due = true;
+        case CoverAction::screen_changed:
+            XRRUpdateConfiguration(const_cast<XEvent*>(&e));
+            restore_covers();
             return true;
-        case PropertyNotify:
-            if (e.xproperty.atom == m_opacity && e.xproperty.state == PropertyNewValue) {
-                XDeleteProperty(m_display, e.xproperty.window, m_opacity);
-                XFlush(m_display);
-            }
-            return true;
-        default:
-            if (m_randr_event_base >= 0 && e.type == m_randr_event_base + RRScreenChangeNotify) {
-                XRRUpdateConfiguration(const_cast<XEvent*>(&e));
-                restore_covers();
-                return true;
-            }
-            return false;
     }
+    return false;
+}
+
+// Every window the cover depends on tells of its changes: the covers and
+// obscurers of their own (kCoverEvents), the overlay windows of their map
+// state and place, and all of them of their shapes.
+void X11Backend::watch_the_chain(Window main_cover) {
+    std::vector<Window> chain = m_other_covers;
+    chain.push_back(main_cover);
+    for (Window w : m_obscurers)
+        if (w != None) chain.push_back(w);
+    for (Window w : m_overlays)
+        if (w != None) {
+            chain.push_back(w);
+            XSelectInput(m_display, w, StructureNotifyMask);
+            // A shape set before the lock began counts as one set during it.
+            unshape(w, ShapeBounding);
+        }
+    if (m_shape_event_base < 0) return;
+    for (Window w : chain) XShapeSelectInput(m_display, w, ShapeNotifyMask);
+}
+
+bool X11Backend::is_overlay(Window xid) const {
+    for (Window w : m_overlays)
+        if (w != None && w == xid) return true;
+    return false;
+}
+
+// A window of the chain given a shape: the shape goes, and the covers, the
+// grabs and the focus are checked again. The overlay window's input shape
+// is the compositor's to set; its bounding shape is what shows the screen.
+void X11Backend::unshape(Window xid, int kind) {
+    if (m_shape_event_base < 0) return;
+    const bool overlay = is_overlay(xid);
+    if (!overlay && !is_cover(xid)) return;
+    if (overlay && kind == ShapeInput) return;
+    ErrorTrap trap(m_display);
+    XShapeCombineMask(m_display, xid, kind, 0, 0, None, ShapeSet);
+    if (!trap.failed()) m_restore_due = true;
+}
+
+// The overlay window of `screen` mapped and over the whole root, as the
+// server made it. One the server will not map again leaves its cover on
+// the root window, over every other window there, from then on: the screen
+// stays black and the grabs (on the root) held.
+void X11Backend::mend_overlay(int screen) {
+    const Window overlay = m_overlays[screen];
+    if (overlay == None || m_cover_parents[screen] != overlay) return;
+    ErrorTrap trap(m_display);
+    XWindowAttributes a{}, root{};
+    if (!XGetWindowAttributes(m_display, RootWindow(m_display, screen), &root)) return;
+    const bool known = XGetWindowAttributes(m_display, overlay, &a) && !trap.failed();
+    if (known && (a.x != 0 || a.y != 0 || a.width != root.width || a.height != root.height))
+        XMoveResizeWindow(m_display, overlay, 0, 0, root.width, root.height);
+    if (known && a.map_state == IsViewable) return;
+    XMapWindow(m_display, overlay);
+    if (XGetWindowAttributes(m_display, overlay, &a) && !trap.failed() && a.map_state == IsViewable) {
+        std::fprintf(stderr, "tolvane: the Composite overlay window was unmapped; mapped it again\n");
+        return;
+    }
+    std::fprintf(stderr,
+                 "tolvane: the Composite overlay window of screen %d cannot be mapped again; its cover stands "
+                 "on the root window from now on\n",
+                 screen);
+    m_cover_parents[screen] = RootWindow(m_display, screen);
 }
 
 void X11Backend::clear_cover() {

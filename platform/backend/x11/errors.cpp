@@ -1,4 +1,5 @@
-// Protocol errors are reported and survived; a lost connection is fatal.
+// Protocol errors are reported and survived; a lost connection is fatal,
+// but for the guard's cover, which connects again.
 #include "backend/x11/errors.h"
 
 #include <unistd.h>
@@ -11,9 +12,17 @@ ErrorTrap* g_trap = nullptr;
 
 int on_io_error(Display*) {
     std::fprintf(stderr, "tolvane: lost the connection to the X display\n");
-    _exit(1);
+    return 0;
 }
+
+void end_run(Display*, void*) { _exit(1); }
+
+void mark_lost(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
 }  // namespace
+
+void end_run_when_lost(Display* display) { XSetIOErrorExitHandler(display, end_run, nullptr); }
+
+void mark_when_lost(Display* display, bool& lost) { XSetIOErrorExitHandler(display, mark_lost, &lost); }
 
 int on_error(Display* display, XErrorEvent* error) {
     if (g_trap) {

@@ -11,6 +11,11 @@ namespace platform::x11 {
 // standard error, a lost connection ends the run with a clear message.
 void install_error_handlers();
 
+// What a lost connection does: end the run at once, or only set `lost`
+// (the requests after it then do nothing, and the caller connects again).
+void end_run_when_lost(Display* display);
+void mark_when_lost(Display* display, bool& lost);
+
 // Catches the errors of the requests made during its lifetime.
 class ErrorTrap {
 public:

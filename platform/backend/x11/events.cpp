@@ -33,6 +33,10 @@ void X11Backend::translate(XEvent& e) {
     }
     if (cover_event(e)) return;
     Surface* s = find(e.xany.window);
+    // The cover's grabs are on the root window: its input is the cover's.
+    const bool input = e.type == KeyPress || e.type == KeyRelease || e.type == ButtonPress ||
+                       e.type == ButtonRelease || e.type == MotionNotify;
+    if (!s && input && e.xany.window == m_root) s = cover_surface();
     if (!s) return;
     Event out;
     switch (e.type) {

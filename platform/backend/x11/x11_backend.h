@@ -75,7 +75,10 @@ public:
     // when they cannot be had.
     bool raise_cover(std::string& error);
     Window cover_window() { return cover_surface() ? cover_surface()->xid : None; }
-    int connection_fd() const { return m_display ? ConnectionNumber(m_display) : -1; }
+    int connection_fd() const { return m_display && !m_lost ? ConnectionNumber(m_display) : -1; }
+    // The server closed the connection (XKillClient on any of our
+    // resources, XF86ClearGrab, a server reset).
+    bool lost() const { return m_lost; }
     // Reads everything the server sent, mends the cover, and hands on the input.
     void serve_cover(std::vector<Event>& input);
     // Black again, as when the saver drawing into it is gone.
@@ -106,6 +109,10 @@ private:
     bool restore_cover(Window& cover, int screen, Window parent);  // true: windows were put under an obscurer
     bool cover_event(const XEvent& e);
     bool is_cover(Window xid) const;
+    bool is_overlay(Window xid) const;
+    void watch_the_chain(Window main_cover);
+    void unshape(Window xid, int kind);
+    void mend_overlay(int screen);
     enum class Grab { held, refused, interrupted };
     Grab grab(const char* what, Window win, bool keyboard, std::string& why);
     void sync_desktop(const std::vector<TopLevel>& windows);
@@ -146,6 +153,7 @@ private:
     // Where covers live: the Composite overlay window of each screen, above
     // every other window, or the root window without the extension.
     std::vector<Window> m_cover_parents;
+    std::vector<Window> m_overlays;  // the Composite overlay window of each screen, or None
     std::vector<Window> m_other_covers;  // black, on the screens past the default one
     // A compositor paints the desktop's windows into the overlay window, over
     // the cover in it, wherever they change. Over each of them, top-most and
@@ -169,6 +177,8 @@ private:
     bool m_active = true;  // one of our windows has the desktop's focus
     bool m_grab_failed = false;
     int m_randr_event_base = -1;
+    int m_shape_event_base = -1;
+    bool m_lost = false;
     std::bitset<256> m_keys_down;
     keys::Keyboard m_keyboard;
     std::vector<Surface> m_surfaces;
