@@ -99,9 +99,14 @@ void BufferSet::destroy() {
     m_size = {};
 }
 
+void add_stale(Region& stale, const Region& changed) {
+    constexpr size_t kMostStaleRects = 32;
+    for (const Rect& r : changed.rects()) stale.add(r);
+    if (stale.rects().size() > kMostStaleRects) stale = Region(stale.bounds());
+}
+
 void BufferSet::changed(const Region& region) {
-    for (auto& b : m_buffers)
-        for (const Rect& r : region.rects()) b->stale.add(r);
+    for (auto& b : m_buffers) add_stale(b->stale, region);
 }
 
 BufferSet::Buffer* BufferSet::free_buffer() {

@@ -27,6 +27,12 @@ namespace platform::wayland {
 void copy_from_screen(const Framebuffer& screen, Point origin, uint32_t* pixels, Size size, const Region& stale,
                       bool black);
 
+// Adds `changed` to a buffer's `stale` region. A buffer the compositor
+// seldom leaves us gathers the changes of many ticks: past a few dozen
+// rectangles they go as their bounds, so that each tick's bookkeeping stays
+// small, and the buffer, when it is used, copies a little more.
+void add_stale(Region& stale, const Region& changed);
+
 // Set when the compositor released a buffer, for the wait loop to see.
 inline bool g_buffer_released = false;
 

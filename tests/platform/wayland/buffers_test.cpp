@@ -76,3 +76,23 @@ TEST(WaylandBuffers, ABlackBufferTakesOnlyThePaintedPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer left unused for many ticks keeps a small stale region that still
+// covers every change.
+TEST(WaylandBuffers, AStaleRegionStaysSmallAndCoversEveryChange) {
+    Region stale;
+    std::vector<Rect> changes;
+    for (int i = 0; i < 200; ++i) {
+        const Rect r = Rect::from_size((i * 37) % 500, (i * 53) % 400, 3, 3);  // disjoint, scattered
+        changes.push_back(r);
+        platform::wayland::add_stale(stale, Region(r));
+        ASSERT_LE(stale.rects().size(), 33u) << "after " << i + 1 << " changes";
+    }
+    for (const Rect& r : changes)
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) ASSERT_TRUE(stale.contains({x, y})) << "lost " << x << "," << y;
+}
+
+}  // namespace
