@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/ptrace.h>
@@ -324,6 +325,69 @@ bool kill_client_of(Display* d, pid_t pid) {
     return killed;
 }
 
+// The Composite overlay window, which any client may ask for.
+Window overlay_of(Display* d) { return XCompositeGetOverlayWindow(d, DefaultRootWindow(d)); }
+
+// The saver's black windows among the root's children: the obscurers (the
+// cover itself is inside the overlay window, which the root does not list).
+std::vector<Window> saver_windows_on_root(Display* d) {
+    std::vector<Window> out;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(d, children[i], &hint)) {
+            if (hint.res_name && std::string(hint.res_name) == "tolvane") out.push_back(children[i]);
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+void shape_to_one_pixel(Display* d, Window w) {
+    XRectangle one{0, 0, 1, 1};
+    XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, &one, 1, ShapeSet, Unsorted);
+    XSync(d, False);
+}
+
+void shape_overlay_then_obscurer(Lock& l) {
+    shape_to_one_pixel(l.probe, overlay_of(l.probe));
+    x11test::pause_for(50);
+    for (Window w : saver_windows_on_root(l.probe)) shape_to_one_pixel(l.probe, w);
+}
+
+void unmap_overlay(Lock& l) {
+    XUnmapWindow(l.probe, overlay_of(l.probe));
+    XSync(l.probe, False);
+}
+
+void unmap_and_shape_overlay(Lock& l) {
+    unmap_overlay(l);
+    shape_overlay_then_obscurer(l);
+}
+
+// What `xkill -id` does with the cover: the server closes the connection
+// of the client that made it, the guard's.
+void xkill_cover(Lock& l) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", l.cover());
+    ASSERT_EQ(x11test::run({"xkill", "-id", id}, l.env()), 0) << "xkill -id " << id;
+}
+
+// The guard's connection killed again as soon as it has covered the screen
+// again, five times over.
+void kill_guard_connection_again_and_again(Lock& l) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(x11test::wait_until([&] { return kill_client_of(l.probe, l.guard()); }, 5000))
+            << "round " << i << ": the guard had no X connection to kill within 5 s";
+        ASSERT_TRUE(x11test::wait_until([&] { return l.count(kDesktop) == 0; }, 5000))
+            << "round " << i << ": the screen was not covered again within 5 s of the kill";
+    }
+}
+
 // Another process of the user takes the socket of a saver the guard has
 // just started, by tracing it before the saver has made itself untraceable,
 // says "may end" over it as the saver would, and has the saver exit 0.
@@ -578,6 +642,14 @@ const Attack kAttacks[] = {
              5000))
              << "the window made inside the cover was not destroyed within 5 s";
      }},
+    {"overlay_shaped_1x1_then_obscurer", shape_overlay_then_obscurer},
+    {"overlay_shaped_1x1_then_obscurer_under_picom", shape_overlay_then_obscurer, "picom"},
+    {"overlay_unmapped", unmap_overlay},
+    {"overlay_unmapped_under_picom", unmap_overlay, "picom"},
+    {"overlay_unmapped_and_shaped", unmap_and_shape_overlay},
+    {"overlay_unmapped_and_shaped_under_picom", unmap_and_shape_overlay, "picom"},
+    {"cover_xkilled", xkill_cover, nullptr, 500},
+    {"guard_connection_killed_again_and_again", kill_guard_connection_again_and_again, nullptr, 500},
     {"restarted_saver_traced", trace_a_restarted_saver},
 };
 
@@ -649,6 +721,35 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
     EXPECT_EQ(seen_desktop, 0);
     xdotool({"key", "x"});
     EXPECT_EQ(keys_at_desktop(), 0);
+    unlock();
+}
+
+// The guard's X connection killed (as xkill does): how long the desktop
+// shows before the guard has covered it again, and whether keys typed
+// meanwhile reach the desktop's window. Both are printed; the lock must
+// come back, and the right password end it.
+TEST_F(Lock, AKilledGuardConnectionCoversAgain) {
+    using clock = std::chrono::steady_clock;
+    ASSERT_TRUE(kill_client_of(probe, guard())) << "the guard has no X connection to kill";
+    const auto killed = clock::now();
+    // The kill is done once kill_client_of has synced: the first capture
+    // already shows what it left. Captured as fast as they come, a key
+    // typed before each.
+    int typed = 0;
+    bool covered = false;
+    while (!covered && clock::now() < killed + std::chrono::seconds(5)) {
+        type_key(XK_x);
+        ++typed;
+        covered = count(kDesktop) == 0;
+    }
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - killed).count();
+    ASSERT_TRUE(covered) << "the desktop was not covered again within 5 s of the kill: " << m_saver->stderr_text();
+    const int leaked = keys_at_desktop();
+    std::printf("covered again %lld ms after the kill; %d of %d keys typed meanwhile reached the desktop\n",
+                static_cast<long long>(gap), leaked / 2, typed);
+    ASSERT_TRUE(m_saver->running()) << "the guard ended with status " << m_saver->wait_exit(0).value_or(-1) << ": "
+                                    << m_saver->stderr_text();
+    EXPECT_FALSE(probe_grabs()) << "another client took the input";
     unlock();
 }
 
