@@ -9,6 +9,8 @@
 // After a wrong password the next one is judged only once a delay has
 // passed: 2 seconds, doubled at every wrong one up to 30, back to none after
 // the right one. Guessing by a program then costs what it costs a person.
+// The hold is kept outside the process too, so that ending the saver after
+// each guess buys no earlier one.
 #define FIRST_DELAY 2000
 #define LONGEST_DELAY 30000
 
@@ -69,6 +71,7 @@ static void CountWrongPassword(void)
     if (dwDelay > LONGEST_DELAY)
         dwDelay = LONGEST_DELAY;
     dwWrongTime = GetTickCount();
+    SetPasswordHold(dwWrongTime, dwDelay);
 }
 
 static void ShowInvalidPassword(HWND hDlg)
@@ -104,6 +107,7 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         return !LOWORD(wParam) && !bInvalidShowing;
 
     case WM_INITDIALOG:
+        GetPasswordHold(&dwWrongTime, &dwDelay);
         InitGetPassword(hDlg);
         return TRUE;
 
@@ -114,6 +118,7 @@ BOOL CALLBACK DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
                 return TRUE;
             if (PasswordMatches(hDlg)) {
                 dwDelay = 0;
+                SetPasswordHold(dwWrongTime, dwDelay);
                 EndDialog(hDlg, TRUE);
                 return TRUE;
             }

@@ -90,7 +90,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (guard.cover) {
-            if (platform::another_saver_runs(guard.name)) return 0;
+            switch (platform::lock::count_copies(*guard.cover, guard.name, error)) {
+                case platform::lock::Copy::second: return 0;
+                case platform::lock::Copy::refused:
+                    std::fprintf(stderr, "tolvane: %s; the screen is not locked\n", error.c_str());
+                    return 2;
+                case platform::lock::Copy::first: break;
+            }
             return platform::lock::run_locked(*guard.cover, [&] {
                 return run_program(args, platform::backend::Presentation::guarded);
             });

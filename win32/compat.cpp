@@ -280,6 +280,20 @@ INT_PTR DialogBox(HINSTANCE hInst, LPCSTR lpTemplate, HWND hOwner, DLGPROC lpPro
     return nResult;
 }
 
+static DWORD dwHeldSince, dwHold;
+
+void GetPasswordHold(DWORD* lpdwJudged, DWORD* lpdwDelay)
+{
+    *lpdwJudged = dwHeldSince;
+    *lpdwDelay = dwHold;
+}
+
+void SetPasswordHold(DWORD dwJudged, DWORD dwDelay)
+{
+    dwHeldSince = dwJudged;
+    dwHold = dwDelay;
+}
+
 void SetConfigureOwner(HWND hOwner) { hConfigureOwner = hOwner; }
 void SetPreviewWindow(HWND hWnd) { hPreview = hWnd; }
 

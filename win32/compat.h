@@ -64,6 +64,11 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL bRepaint);
 INT_PTR DialogBox(HINSTANCE hInst, LPCSTR lpTemplate, HWND hOwner, DLGPROC lpProc);
 
+// The hold after wrong passwords: on Windows no guard starts the saver
+// again, so it lives in the process alone.
+void GetPasswordHold(DWORD* lpdwJudged, DWORD* lpdwDelay);
+void SetPasswordHold(DWORD dwJudged, DWORD dwDelay);
+
 // Set by main.cpp from the command line before the saver starts.
 void SetConfigureOwner(HWND hOwner);
 void SetPreviewWindow(HWND hPreview);

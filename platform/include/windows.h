@@ -801,4 +801,11 @@ DWORD WINAPI GetTextExtent(HDC hdc, LPCSTR lpszString, int cbString);
 // Multimedia -----------------------------------------------------------------
 BOOL WINAPI sndPlaySound(LPCSTR lpszSoundName, UINT fuOptions);
 
+// Beyond Windows 3.1 ---------------------------------------------------------
+// The hold after wrong passwords, kept outside the saver's own process: a
+// saver the lock's guard starts again goes on from the hold of the one
+// before it. Times are GetTickCount's.
+void WINAPI GetPasswordHold(DWORD FAR* lpdwJudged, DWORD FAR* lpdwDelay);
+void WINAPI SetPasswordHold(DWORD dwJudged, DWORD dwDelay);
+
 #endif  // TOLVANE_WINDOWS_H

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "profile.h"
@@ -59,9 +61,10 @@ std::string canonical_display(std::string_view display) {
     return std::string(host) + ":" + std::string(server);
 }
 
-bool another_saver_runs(const std::string& backend_name) {
+LockFile hold_lock_file(const std::string& backend_name) {
+    LockFile file;
     std::string dir = lock_directory();
-    if (dir.empty()) return false;  // running beside another copy is safe; refusing to lock is not
+    if (dir.empty()) return file;  // running beside another copy is safe; refusing to lock is not
     const char* display = std::getenv("DISPLAY");
     std::string screen = backend_name == "x11" ? canonical_display(display ? display : "") : windows_directory();
     // A Wayland display is a socket in the user's runtime directory.
@@ -72,11 +75,32 @@ bool another_saver_runs(const std::string& backend_name) {
     }
     std::string name = "tolvane-" + backend_name + "-";
     for (char c : screen) name += (c == '/' || c == ':' || c == '.') ? '_' : c;
-    int fd = ::open((dir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::flock(fd, LOCK_SH);  // kept, with fd, until the process ends
-    return !alone;
+    file.path = dir + "/" + name + ".lock";
+    int fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return file;
+    const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Kept, with fd, until the process ends; never waited for, as whatever
+    // holds the file exclusively would hold this copy with it.
+    ::flock(fd, LOCK_SH | LOCK_NB);
+    file.held_by_another = !alone;
+    return file;
+}
+
+bool another_saver_runs(const std::string& backend_name) { return hold_lock_file(backend_name).held_by_another; }
+
+bool take_over_lock_file(const LockFile& file, std::string& error) {
+    // The holder keeps the old file, which no copy opens again.
+    if (::unlink(file.path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove " + file.path + ": " + std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        error = "cannot make " + file.path + " again: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // locked by itself (Wayland), nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // Both grabs and the focus taken again: the check at each heartbeat.
     virtual void hold_input() = 0;
     virtual void show_cursor(bool visible) = 0;
+    // Whether a live saver's guard owns this display's mark, one the
+    // display server vouches for (X11: a selection); nothing for a display
+    // with no mark, where the single-copy lock file alone counts.
+    virtual std::optional<bool> marked_by_another() { return std::nullopt; }
 };
 
 // The guard without a display connection of its own: the display server

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/background.h"
+#include "kernel/hold.h"
 #include "kernel/profile.h"
 #include "lock/lock.h"
 #include "lock/supervisor.h"
@@ -165,6 +166,14 @@ void reset_signals() {
     guarded.window = r.window;
     guarded.hold = {r.judged_at, r.hold_ms};
     g_guarded = &guarded;
+    // The saver's hold after wrong passwords, in GetTickCount's 32 bits of
+    // the clock both share, and each one it sets told to the guard at once,
+    // before the saver shows its notice.
+    keep_password_hold(static_cast<uint32_t>(r.judged_at), r.hold_ms, [](uint32_t judged, uint32_t delay) {
+        const uint64_t now = now_ms();
+        const uint64_t at = now - static_cast<uint32_t>(static_cast<uint32_t>(now) - judged);
+        g_guarded->link->report_hold({at, delay}, now);
+    });
     std::string error;
     if (!keep_known_profiles(kChildKnownFd, error)) {
         report("the saver cannot read what the one before it read of its profiles (" + error + "); it does not start");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "lock/cover.h"
 #include "lock/link.h"
@@ -23,6 +24,15 @@ inline constexpr int kCannotLockStatus = 3;
 // silence) leaves the screen held and starts a new one. Returns the exit
 // status of /s. The process is made non-dumpable first.
 int run_locked(Cover& cover, const Program& program);
+
+// Whether this /s is the first copy for its display, which then holds the
+// single-copy lock file; a second, where a live saver holds the screen (the
+// file is held, and the display's mark owned, if it has one); or refused,
+// with the reason, where the file is held by something that locks nothing
+// and cannot be taken from it. It never takes a held file for a lock on the
+// screen unless the display agrees.
+enum class Copy { first, second, refused };
+Copy count_copies(Cover& cover, const std::string& backend_name, std::string& why);
 
 // A saver its guard started: its end of the link, the window to draw into
 // (0: its own), and the hold after wrong passwords it goes on from.

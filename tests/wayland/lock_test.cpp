@@ -113,6 +113,12 @@ protected:
     }
     std::unique_ptr<x11test::Child> saver() {
         auto child = tolvane({"/s"});
+        // Until the compositor has the lock request the desktop shows, as it
+        // should (a slow start, under the sanitizers, is seen here); from the
+        // first capture without it on, none may show it.
+        EXPECT_TRUE(x11test::wait_until(
+            [&] { return !child->running() || compositor->capture().count(kDesktop) == 0; }, 15000))
+            << "the desktop still showed 15 s after /s started\n" << child->stderr_text();
         expect_leaves_everywhere(*child, "the lock");
         return child;
     }

@@ -15,7 +15,7 @@ namespace {
 using platform::x11::CoverAction;
 using platform::x11::CoverChain;
 
-constexpr Window kCover = 0x200001, kObscurer = 0x200002, kOverlay = 0x300, kOther = 0x400001;
+constexpr Window kCover = 0x200001, kObscurer = 0x200002, kOverlay = 0x300, kOther = 0x400001, kMark = 0x200003;
 constexpr Atom kOpacity = 300, kOtherAtom = 301;
 constexpr int kShapeBase = 64, kRandrBase = 89;
 
@@ -24,6 +24,7 @@ CoverChain chain() {
     c.covers = {kCover, kObscurer};
     c.overlays = {kOverlay};
     c.opacity = kOpacity;
+    c.mark = kMark;
     c.shape_event_base = kShapeBase;
     c.randr_event_base = kRandrBase;
     return c;
@@ -95,6 +96,10 @@ TEST(CoverAction, EachEventHasItsAnswer) {
         {"the overlay window's input shaped by anyone", shape(kOverlay, ShapeInput, true), CoverAction::none},
         {"a shape taken off", shape(kCover, ShapeBounding, false), CoverAction::none},
         {"another window shaped", shape(kOther, ShapeBounding, true), CoverAction::none},
+        {"the mark taken by another client", event(SelectionClear, [](XEvent& e) { e.xselectionclear.window = kMark; }),
+         CoverAction::take_mark_again},
+        {"another selection lost", event(SelectionClear, [](XEvent& e) { e.xselectionclear.window = kOther; }),
+         CoverAction::none},
         {"the root resized", event(kRandrBase + RRScreenChangeNotify), CoverAction::screen_changed},
         {"a key", event(KeyPress), CoverAction::not_ours},
         {"a button", event(ButtonPress), CoverAction::not_ours},

@@ -36,6 +36,8 @@
 #define CreateWindowEx compat::CreateWindowEx
 #define GetSystemMetrics compat::GetSystemMetrics
 #define GetCursorPos compat::GetCursorPos
+#define GetPasswordHold compat::GetPasswordHold
+#define SetPasswordHold compat::SetPasswordHold
 #define SetCursorPos compat::SetCursorPos
 #define GetWindowRect compat::GetWindowRect
 #define MoveWindow compat::MoveWindow

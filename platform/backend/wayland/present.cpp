@@ -9,6 +9,10 @@
 #include "gdi/framebuffer.h"
 
 namespace platform::wayland {
+namespace {
+// More damaged rectangles than this in one commit go as their bounds.
+constexpr size_t kMostDamageRects = 16;
+}  // namespace
 
 Surface::~Surface() {
     buffers.destroy();
@@ -56,6 +60,11 @@ void WaylandBackend::show(Surface& s) {
     wl_surface_attach(s.surface, b->buffer, 0, 0);
     if (!s.committed) {
         wl_surface_damage_buffer(s.surface, 0, 0, s.configured.width, s.configured.height);
+    } else if (s.pending.rects().size() > kMostDamageRects) {
+        // A frame of many small changes (a dialog drawn control by control)
+        // says the rectangle around them, not each one.
+        const Rect r = s.pending.bounds();
+        wl_surface_damage_buffer(s.surface, r.left, r.top, r.width(), r.height());
     } else {
         for (const Rect& r : s.pending.rects())
             wl_surface_damage_buffer(s.surface, r.left, r.top, r.width(), r.height());

@@ -356,6 +356,7 @@ bool X11Backend::cover_event(const XEvent& e) {
     for (size_t i = 0; i < m_overlays.size(); ++i)
         if (m_cover_parents[i] == m_overlays[i]) chain.overlays.push_back(m_overlays[i]);
     chain.opacity = m_opacity;
+    chain.mark = m_mark;
     chain.shape_event_base = m_shape_event_base;
     chain.randr_event_base = m_randr_event_base;
     switch (cover_action(e, chain)) {
@@ -374,6 +375,10 @@ bool X11Backend::cover_event(const XEvent& e) {
             m_restore_due = true;
             return true;
         case CoverAction::restore: m_restore_due = true; return true;
+        case CoverAction::take_mark_again:
+            std::fprintf(stderr, "tolvane: another client took the display's mark; took it back\n");
+            take_mark();
+            return true;
         case CoverAction::unshape: {
             const XShapeEvent& shape = reinterpret_cast<const XShapeEvent&>(e);
             unshape(shape.window, shape.kind);
@@ -453,6 +458,24 @@ void X11Backend::mend_overlay(int screen) {
                  "on the root window from now on\n",
                  screen);
     m_cover_parents[screen] = RootWindow(m_display, screen);
+}
+
+void X11Backend::take_mark() {
+    if (m_mark_atom == None) m_mark_atom = XInternAtom(m_display, "_TOLVANE_LOCK", False);
+    if (m_mark == None) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        m_mark = XCreateWindow(m_display, m_root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &a);
+    }
+    XSetSelectionOwner(m_display, m_mark_atom, m_mark, CurrentTime);
+    if (XGetSelectionOwner(m_display, m_mark_atom) != m_mark)
+        std::fprintf(stderr, "tolvane: cannot mark the display as locked; a second copy will not see this one\n");
+}
+
+bool X11Backend::marked_by_another() {
+    if (m_mark_atom == None) m_mark_atom = XInternAtom(m_display, "_TOLVANE_LOCK", False);
+    const Window owner = XGetSelectionOwner(m_display, m_mark_atom);
+    return owner != None && owner != m_mark;
 }
 
 void X11Backend::clear_cover() {

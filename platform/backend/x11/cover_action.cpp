@@ -45,6 +45,9 @@ CoverAction cover_action(const XEvent& e, const CoverChain& chain) {
         case FocusIn:
             // Another client's grab let go: the focus comes back to us.
             return e.xfocus.mode == NotifyUngrab ? CoverAction::restore : CoverAction::none;
+        case SelectionClear:
+            return e.xselectionclear.window == chain.mark && chain.mark != None ? CoverAction::take_mark_again
+                                                                                 : CoverAction::none;
         case PropertyNotify:
             return e.xproperty.atom == chain.opacity && e.xproperty.state == PropertyNewValue
                        ? CoverAction::delete_opacity

@@ -15,6 +15,7 @@ enum class CoverAction {
     restore,          // the covers put right and the input taken again, once for the batch
     raise_overlays,   // something over an overlay window: raised, then restore
     report_ungrab,    // the server broke the grabs: said, then restore
+    take_mark_again,  // another client took the display's mark
     unshape,          // a shape set on a window of the chain
     delete_opacity,   // a cover made see-through for a compositor
     screen_changed,   // the root changed size
@@ -25,6 +26,7 @@ struct CoverChain {
     std::vector<Window> covers;    // the covers and the obscurers
     std::vector<Window> overlays;  // the Composite overlay windows in use
     Atom opacity = None;
+    Window mark = None;  // the owner of the display's mark
     int shape_event_base = -1;
     int randr_event_base = -1;
     bool is_cover(Window w) const;

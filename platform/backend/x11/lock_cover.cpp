@@ -22,6 +22,7 @@ public:
 
     bool cover(std::string& error) override {
         if (!m_backend->raise_cover(error)) return false;
+        m_backend->take_mark();
         // Covered and grabbed: a caller waiting for that (--background) may go.
         tell_locked();
         return true;
@@ -36,6 +37,7 @@ public:
     void clear() override { m_backend->clear_cover(); }
     void hold_input() override { m_backend->hold_input(); }
     void show_cursor(bool visible) override { m_backend->show_cursor(visible); }
+    std::optional<bool> marked_by_another() override { return m_backend->marked_by_another(); }
 
 private:
     // Until it succeeds, each wake of the guard tries again. A display that
@@ -51,7 +53,8 @@ private:
             return lost_at - m_refused_since >= kGoneAfterMs ? Served::gone : Served::as_before;
         }
         m_refused_since = 0;
-        if (!fresh->raise_cover(error)) {
+        if (fresh->raise_cover(error)) fresh->take_mark();
+        else {
             std::fprintf(stderr, "tolvane: cannot cover the display again (%s); trying again\n", error.c_str());
             return Served::as_before;
         }

@@ -79,6 +79,10 @@ public:
     // The server closed the connection (XKillClient on any of our
     // resources, XF86ClearGrab, a server reset).
     bool lost() const { return m_lost; }
+    // The display's mark, a selection the guard owns while it locks: taken
+    // (again, should another client take it), and whether another owns it.
+    void take_mark();
+    bool marked_by_another();
     // Reads everything the server sent, mends the cover, and hands on the input.
     void serve_cover(std::vector<Event>& input);
     // Black again, as when the saver drawing into it is gone.
@@ -179,6 +183,8 @@ private:
     int m_randr_event_base = -1;
     int m_shape_event_base = -1;
     bool m_lost = false;
+    Window m_mark = None;  // the window that owns the mark
+    Atom m_mark_atom = None;
     std::bitset<256> m_keys_down;
     keys::Keyboard m_keyboard;
     std::vector<Surface> m_surfaces;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
@@ -68,6 +69,7 @@ struct Shared {
     std::atomic<int> starts;
     platform::lock::Hold handed[8];
     uint64_t started_at[8];
+    int dumpable[8];
 };
 
 class Guard : public testing::Test {
@@ -88,6 +90,7 @@ protected:
             if (n < 8) {
                 s->handed[n] = platform::lock::guarded()->hold;
                 s->started_at[n] = now_ms();
+                s->dumpable[n] = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
             }
             return saver(n);
         });
@@ -146,6 +149,9 @@ TEST_F(Guard, TheHoldIsHandedToTheNextSaver) {
     EXPECT_EQ(shared->handed[0], (platform::lock::Hold{}));
     EXPECT_EQ(shared->handed[1], (platform::lock::Hold{judged, 700}));
     EXPECT_GE(shared->started_at[1], judged + 700) << "the second saver started inside the hold";
+    // No other process may trace a saver at any moment of its life.
+    EXPECT_EQ(shared->dumpable[0], 0) << "the first saver was dumpable at its start";
+    EXPECT_EQ(shared->dumpable[1], 0) << "the second saver was dumpable at its start";
 }
 
 // A process other than the saver writing on the saver's socket (its own
