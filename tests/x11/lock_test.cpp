@@ -486,8 +486,9 @@ struct Attack {
     const char* name;
     std::function<void(Lock&)> run;
     const char* compositor = nullptr;  // "xcompmgr" or "picom" beside
-    // A killed guard connection shows the desktop until the guard has
-    // covered the screen again: the captures start this much later.
+    // What an attack shows until the guard has mended it (a killed guard
+    // connection, the desktop until the guard has covered the screen
+    // again): the captures start this much later.
     int heals_within_ms = 0;
 };
 
@@ -642,12 +643,15 @@ const Attack kAttacks[] = {
              5000))
              << "the window made inside the cover was not destroyed within 5 s";
      }},
-    {"overlay_shaped_1x1_then_obscurer", shape_overlay_then_obscurer},
-    {"overlay_shaped_1x1_then_obscurer_under_picom", shape_overlay_then_obscurer, "picom"},
-    {"overlay_unmapped", unmap_overlay},
-    {"overlay_unmapped_under_picom", unmap_overlay, "picom"},
-    {"overlay_unmapped_and_shaped", unmap_and_shape_overlay},
-    {"overlay_unmapped_and_shaped_under_picom", unmap_and_shape_overlay, "picom"},
+    // Until the guard has heard of them and put them back, a shape or an
+    // unmap of the overlay shows what is under it, and a compositor may
+    // have painted that: a capture may see it.
+    {"overlay_shaped_1x1_then_obscurer", shape_overlay_then_obscurer, nullptr, 250},
+    {"overlay_shaped_1x1_then_obscurer_under_picom", shape_overlay_then_obscurer, "picom", 250},
+    {"overlay_unmapped", unmap_overlay, nullptr, 250},
+    {"overlay_unmapped_under_picom", unmap_overlay, "picom", 250},
+    {"overlay_unmapped_and_shaped", unmap_and_shape_overlay, nullptr, 250},
+    {"overlay_unmapped_and_shaped_under_picom", unmap_and_shape_overlay, "picom", 250},
     {"cover_xkilled", xkill_cover, nullptr, 500},
     {"guard_connection_killed_again_and_again", kill_guard_connection_again_and_again, nullptr, 500},
     {"restarted_saver_traced", trace_a_restarted_saver},
