@@ -94,13 +94,21 @@ protected:
     long on_output(const wltest::Image& shot, int output, uint32_t rgb) const {
         return shot.count(rgb, output * kOutputWidth, 0, kOutputWidth, kOutputHeight);
     }
-    // Waits, capture after capture, until every output shows leaves.
-    void expect_leaves_everywhere(x11test::Child& saver, const std::string& what) {
+    // Pixels that are neither the lock's black nor a leaf's green.
+    static long neither_black_nor_leaf(const wltest::Image& shot) {
+        return long(shot.pixels.size()) - shot.count(0x000000) - shot.count(kGreen);
+    }
+    // Waits, capture after capture, until every output shows leaves; with
+    // `only_lock`, every capture until then shows black and leaves alone.
+    void expect_leaves_everywhere(x11test::Child& saver, const std::string& what, bool only_lock = false) {
         int missing = 0;
         const bool done = x11test::wait_until(
             [&] {
                 if (!saver.running()) return true;
                 const wltest::Image shot = locked_shot();
+                if (only_lock) {
+                    EXPECT_LE(neither_black_nor_leaf(shot), kPointerPixels) << what << ": more than black and leaves";
+                }
                 missing = 0;
                 for (int o = 0; o < m_outputs; ++o)
                     if (shot.width && on_output(shot, o, kGreen) == 0) ++missing;
@@ -111,7 +119,7 @@ protected:
         ASSERT_TRUE(done) << what << ": within 15 s " << missing << " of " << m_outputs
                           << " outputs still showed no leaves";
     }
-    std::unique_ptr<x11test::Child> saver() {
+    std::unique_ptr<x11test::Child> saver(bool only_lock = false) {
         auto child = tolvane({"/s"});
         // Until the compositor has the lock request the desktop shows, as it
         // should (a slow start, under the sanitizers, is seen here); from the
@@ -119,7 +127,7 @@ protected:
         EXPECT_TRUE(x11test::wait_until(
             [&] { return !child->running() || compositor->capture().count(kDesktop) == 0; }, 15000))
             << "the desktop still showed 15 s after /s started\n" << child->stderr_text();
-        expect_leaves_everywhere(*child, "the lock");
+        expect_leaves_everywhere(*child, "the lock", only_lock);
         return child;
     }
     // Waits until the saver's screen shows (or no longer shows) `rgb`, more
@@ -155,8 +163,8 @@ private:
     std::unique_ptr<x11test::Child> m_desktop;
 };
 
-TEST_P(WaylandLock, CoversEveryOutputAndAKeyEndsIt) {
-    auto child = saver();
+TEST_P(WaylandLock, CoversEveryOutputBlackThenLeavesAndAKeyEndsIt) {
+    auto child = saver(true);
     if (HasFatalFailure()) return;
     type("a");
     expect_unlocked(*child);
@@ -233,7 +241,7 @@ TEST_P(WaylandLock, AnOutputAddedIsCoveredAndOneRemovedIsLetGo) {
     EXPECT_TRUE(x11test::wait_until(
         [&] {
             const wltest::Image shot = compositor->capture("HEADLESS-3");
-            EXPECT_EQ(shot.count(kDesktop), 0) << "the new output showed the desktop";
+            EXPECT_EQ(neither_black_nor_leaf(shot), 0) << "the new output showed more than black and leaves";
             leaves = shot.count(kGreen);
             return leaves > 0 || !child->running();
         },
@@ -312,8 +320,8 @@ TEST(WaylandRefusal, WithoutTheLockProtocolSlashSSaysSoAndExits3) {
     auto weston = wltest::Compositor::start("weston", 1, why, skip);
     if (skip) GTEST_SKIP() << why;
     ASSERT_TRUE(weston) << why;
-    char dir[] = "/tmp/tolvane-wl-windir-XXXXXX";
-    const std::string windir = mkdtemp(dir);
+    const scenario::TempDir dir;
+    const std::string windir = dir.path();
     std::vector<std::string> env;
     for (const std::string& v : weston->client_env())
         if (!v.starts_with("DISPLAY=")) env.push_back(v);
@@ -323,7 +331,6 @@ TEST(WaylandRefusal, WithoutTheLockProtocolSlashSSaysSoAndExits3) {
     EXPECT_EQ(child.wait_exit(15000), std::optional<int>(3)) << "/s did not exit 3 within 15 s\n"
                                                              << child.stderr_text();
     EXPECT_NE(child.stderr_text().find("no session lock"), std::string::npos) << child.stderr_text();
-    std::filesystem::remove_all(windir);
 }
 
 }  // namespace
