@@ -14,8 +14,10 @@
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -727,6 +729,90 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
     EXPECT_EQ(keys_at_desktop(), 0);
     unlock();
 }
+
+// Another process of the user holds the single-copy lock file the way a
+// saver does: a second copy must still lock the screen, not take it for a
+// saver and end with 0.
+class LockBesideAHeldLockFile : public Lock {
+    void before_saver() override {
+        std::string name = "tolvane-x11-" + server->name();
+        std::replace(name.begin(), name.end(), ':', '_');
+        m_held = ::open((m_windir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_held, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_held, LOCK_SH), 0) << std::strerror(errno);
+    }
+    void TearDown() override {
+        if (m_held >= 0) ::close(m_held);
+        Lock::TearDown();
+    }
+    int m_held = -1;
+};
+
+TEST_F(LockBesideAHeldLockFile, StillLocks) {
+    EXPECT_EQ(desktop_seen_within(500), 0) << "the desktop showed";
+    EXPECT_FALSE(probe_grabs()) << "another client took the input";
+    xdotool({"key", "x"});
+    EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";
+    unlock();
+}
+
+// The delay after a wrong password, of the dialog's own: 2 s, doubled at
+// every wrong one up to 30.
+int delay_after_wrong_ms(int wrong) { return std::min(30000, 2000 << std::min(wrong - 1, 4)); }
+
+// An attacker who ends the saver after each wrong guess, so that the next
+// one starts afresh, gets no more guesses judged than the delay allows:
+// after the n-th wrong one, the next is judged only once its delay is over.
+// The saver is killed, or its X connection is.
+class Guessing : public Lock, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Guessing, EndingTheSaverAfterEachGuessBuysNoGuesses) {
+    using clock = std::chrono::steady_clock;
+    const auto shown = [&](uint32_t colour) { return count(colour) > 0; };
+    constexpr uint32_t kNoticeRed = 0xFF0000, kDialogYellow = 0xFFFF00;
+    std::vector<clock::time_point> judged;
+    const auto end = clock::now() + std::chrono::seconds(45);
+    while (judged.size() < 4 && clock::now() < end) {
+        const pid_t child = saver_child();
+        ASSERT_GT(child, 0) << "no saver ran under the guard within 10 s";
+        bool dialog = false;
+        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+            xdotool({"key", "a"});
+            dialog = x11test::wait_until([&] { return shown(kDialogYellow) && !shown(kNoticeRed); }, 2000);
+        }
+        ASSERT_TRUE(dialog) << "no unlock dialog appeared within 5 tries of 2 s: " << m_saver->stderr_text();
+        for (int i = 0; i < 8; ++i) xdotool({"key", "BackSpace"});
+        xdotool({"type", "wrong"});
+        xdotool({"key", "Return"});
+        // Judged wrong: the notice shows. Held off by the delay: it does not.
+        if (x11test::wait_until([&] { return shown(kNoticeRed); }, 1000)) judged.push_back(clock::now());
+        if (GetParam()) ASSERT_TRUE(kill_client_of(probe, child)) << "the saver had no X connection to kill";
+        else kill(child, SIGKILL);
+        ASSERT_TRUE(x11test::wait_until([&] {
+            const std::vector<pid_t> now = x11test::children_of(guard());
+            return !now.empty() && now[0] != child;
+        }, 40000)) << "no saver started again within 40 s of a kill";
+    }
+    ASSERT_GE(judged.size(), 2u) << "fewer than two guesses were judged in 45 s";
+    const double minutes = std::chrono::duration<double>(judged.back() - judged.front()).count() / 60;
+    std::printf("%zu guesses judged in %.1f s, %.1f a minute\n", judged.size(), minutes * 60,
+                (judged.size() - 1) / minutes);
+    for (size_t i = 1; i < judged.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(judged[i] - judged[i - 1]).count();
+        // The notice is seen up to a capture late: a tenth of the delay spare.
+        EXPECT_GE(gap, delay_after_wrong_ms(static_cast<int>(i)) * 9 / 10)
+            << "guess " << i + 1 << " was judged " << gap << " ms after guess " << i;
+    }
+    // The right password once the last hold is over.
+    const auto over = judged.back() + std::chrono::milliseconds(delay_after_wrong_ms(static_cast<int>(judged.size())));
+    if (clock::now() < over)
+        x11test::pause_for(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(over - clock::now()).count()));
+    unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, Guessing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "connection_killed" : "sigkill"; });
 
 // The guard's X connection killed (as xkill does): how long the desktop
 // shows before the guard has covered it again, and whether keys typed
