@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "backend/x11/errors.h"
@@ -164,8 +166,10 @@ bool X11Backend::install_signal_handlers(std::string& error) {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, &m_old_term);
-    sigaction(SIGINT, &sa, &m_old_int);
+    if (sigaction(SIGTERM, &sa, &m_old_term) != 0 || sigaction(SIGINT, &sa, &m_old_int) != 0) {
+        error = std::string("cannot catch SIGTERM and SIGINT: ") + std::strerror(errno);
+        return false;
+    }
     m_signals_installed = true;
     return true;
 }

@@ -172,6 +172,22 @@ void X11Backend::start_hosted(const TopLevel& w) {
 }
 
 bool X11Backend::raise_cover(std::string& error) {
+    // The backend cannot tell whether the password is on, so it always
+    // insists on the keyboard: a saver that cannot see the keyboard cannot be
+    // ended by it either. The grabs are on the root window, which no client
+    // can unmap: a cover unmapped, or an overlay window with it, breaks no
+    // grab (the server drops the grabs of a window that stops being viewable).
+    // They come first, before any window: a guard that connects again after
+    // its connection was killed holds the keys again a round trip later.
+    std::string why;
+    Grab held = grab("keyboard", m_root, true, why);
+    if (held == Grab::held) held = grab("pointer", m_root, false, why);
+    if (held != Grab::held) {
+        XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        error = held == Grab::refused ? why : "a signal came while the grabs were tried";
+        return false;
+    }
     Surface s;
     int event_base = 0, error_base = 0, major = 0, minor = 3;
     const bool composite = XCompositeQueryExtension(m_display, &event_base, &error_base) &&
@@ -200,21 +216,8 @@ bool X11Backend::raise_cover(std::string& error) {
     s.rect = Rect::from_size(0, 0, m_size.width, m_size.height);
     m_surfaces.push_back(s);
 
-    // The backend cannot tell whether the password is on, so it always
-    // insists on the keyboard: a saver that cannot see the keyboard cannot be
-    // ended by it either. The grabs are on the root window, which no client
-    // can unmap: a cover unmapped, or an overlay window with it, breaks no
-    // grab (the server drops the grabs of a window that stops being viewable).
-    std::string why;
-    Grab held = grab("keyboard", m_root, true, why);
-    if (held == Grab::held) held = grab("pointer", m_root, false, why);
-    if (held == Grab::held) {
-        restore_covers();
-        return true;
-    }
-    destroy(*cover_surface());
-    error = held == Grab::refused ? why : "a signal came while the grabs were tried";
-    return false;
+    restore_covers();
+    return true;
 }
 
 Window X11Backend::create_cover(int screen, Window parent, bool main) {
