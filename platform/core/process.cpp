@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -39,8 +40,14 @@ bool QuitSignals::install(std::string& error) {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, &m_old_term);
-    sigaction(SIGINT, &sa, &m_old_int);
+    if (sigaction(SIGTERM, &sa, &m_old_term) != 0 || sigaction(SIGINT, &sa, &m_old_int) != 0) {
+        error = std::string("cannot catch SIGTERM and SIGINT: ") + std::strerror(errno);
+        sigaction(SIGTERM, &m_old_term, nullptr);
+        close(g_pipe[0]);
+        close(g_pipe[1]);
+        g_pipe[0] = g_pipe[1] = -1;
+        return false;
+    }
     m_installed = true;
     return true;
 }

@@ -43,7 +43,7 @@ public:
 // The guard without a display connection of its own: the display server
 // keeps the session locked while no saver runs, and the guard only starts
 // savers, each of which makes its own lock surface.
-class NoCover final : public Cover {
+class NoCover : public Cover {
 public:
     bool cover(std::string&) override { return true; }
     unsigned long window() const override { return 0; }

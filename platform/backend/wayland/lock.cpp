@@ -188,7 +188,6 @@ void WaylandBackend::relayout() {
         s->buffers.changed(whole);
         s->pending.add(whole.bounds());
     }
-    m_origin = layout.origin;
     if (layout.size == m_size || layout.size.width == 0) return;
     m_size = layout.size;
     if (m_lock_state != LockState::locked) return;  // USER starts with the size

@@ -15,19 +15,13 @@
 namespace platform::wayland {
 namespace {
 
-class WaylandCover final : public lock::Cover {
+class WaylandCover final : public lock::NoCover {
 public:
     explicit WaylandCover(bool lockable) : m_lockable(lockable) {}
     bool cover(std::string& error) override {
         if (!m_lockable) error = "this compositor offers no session lock (ext-session-lock-v1), so Tolvane cannot lock it";
         return m_lockable;
     }
-    unsigned long window() const override { return 0; }
-    int fd() const override { return -1; }
-    Served serve(std::vector<backend::Event>&) override { return Served::as_before; }
-    void clear() override {}
-    void hold_input() override {}
-    void show_cursor(bool) override {}
 
 private:
     bool m_lockable;

@@ -191,9 +191,7 @@ private:
     std::vector<std::unique_ptr<Output>> m_outputs;
     std::vector<std::unique_ptr<Window>> m_windows;
     Size m_size;
-    Point m_origin;  // the compositor's position of our screen's top-left, in saver mode
     const Framebuffer* m_screen = nullptr;  // the screen last shown, for buffers that come free
-    uint16_t m_saver_hwnd = 0;
 
     Keymap m_keymap;
     keys::Keyboard m_key_meaning;

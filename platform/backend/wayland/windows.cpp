@@ -45,12 +45,8 @@ Window* WaylandBackend::find(uint16_t hwnd) {
 }
 
 void WaylandBackend::update_top_levels(const std::vector<TopLevel>& windows) {
-    if (m_mode == Presentation::saver) {
-        // The saver's window covers the screen, which the lock surfaces show.
-        for (const TopLevel& w : windows)
-            if (w.visible) m_saver_hwnd = w.window;
-        return;
-    }
+    // The saver's window covers the screen, which the lock surfaces show.
+    if (m_mode == Presentation::saver) return;
     sync_windows(windows);
 }
 

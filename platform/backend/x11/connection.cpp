@@ -19,26 +19,6 @@
 #include "lock/lock.h"
 
 namespace platform::x11 {
-namespace {
-
-int g_signal_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_last_signal = 0;
-
-void on_signal(int signo) {
-    g_last_signal = signo;
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
-}
-
-}  // namespace
-
-int signal_pipe_reader() { return g_signal_pipe[0]; }
-int last_signal() { return g_last_signal; }
-
-bool signal_arrives_within(int ms) {
-    pollfd p{g_signal_pipe[0], POLLIN, 0};
-    return poll(&p, 1, ms) > 0;
-}
 
 X11Backend::~X11Backend() {
     if (m_display) {
@@ -47,13 +27,6 @@ X11Backend::~X11Backend() {
         if (m_empty_cursor != None) XFreeCursor(m_display, m_empty_cursor);
         if (m_gc) XFreeGC(m_display, m_gc);
         XCloseDisplay(m_display);
-    }
-    if (m_signals_installed) {
-        sigaction(SIGTERM, &m_old_term, nullptr);
-        sigaction(SIGINT, &m_old_int, nullptr);
-        close(g_signal_pipe[0]);
-        close(g_signal_pipe[1]);
-        g_signal_pipe[0] = g_signal_pipe[1] = -1;
     }
 }
 
@@ -128,7 +101,7 @@ bool X11Backend::open(Presentation mode, std::string& error) {
     // A saver run by the guard dies of SIGTERM like of any other signal, so
     // that a signal can never pass for the end the password allows; the
     // guard's cover leaves the signals to the guard.
-    return mode == Presentation::guarded || mode == Presentation::saver || install_signal_handlers(error);
+    return mode == Presentation::guarded || mode == Presentation::saver || m_quit_signals.install(error);
 }
 
 bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string& error) {
@@ -154,23 +127,6 @@ bool X11Backend::open_hosted(const std::optional<HostWindow>& host, std::string&
     // Only what we need: XScreenSaver owns the input, and only one client may
     // select button presses on a window.
     XSelectInput(m_display, m_hosted, ExposureMask | StructureNotifyMask);
-    return true;
-}
-
-bool X11Backend::install_signal_handlers(std::string& error) {
-    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot create the signal pipe";
-        return false;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    if (sigaction(SIGTERM, &sa, &m_old_term) != 0 || sigaction(SIGINT, &sa, &m_old_int) != 0) {
-        error = std::string("cannot catch SIGTERM and SIGINT: ") + std::strerror(errno);
-        return false;
-    }
-    m_signals_installed = true;
     return true;
 }
 

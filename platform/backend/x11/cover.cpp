@@ -500,7 +500,7 @@ X11Backend::Grab X11Backend::grab(const char* what, Window win, bool keyboard, s
             return Grab::refused;
         }
         // A signal ends the wait: the run is over anyway.
-        if (signal_arrives_within(kGrabRetryMs)) return Grab::interrupted;
+        if (QuitSignals::arrives_within(kGrabRetryMs)) return Grab::interrupted;
     }
 }
 

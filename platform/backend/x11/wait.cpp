@@ -18,11 +18,7 @@
 
 namespace platform::x11 {
 
-uint64_t X11Backend::now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
+uint64_t X11Backend::now() { return monotonic_ms(); }
 
 std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
     for (;;) {
@@ -60,7 +56,7 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
         // What the events just handled sent or read is looked at first.
         if (m_readable || XNextRequest(m_display) != m_read_serial) continue;
         pollfd fds[3] = {{ConnectionNumber(m_display), POLLIN, 0},
-                         {signal_pipe_reader(), POLLIN, 0},
+                         {QuitSignals::reader(), POLLIN, 0},
                          {m_link ? m_link->fd() : -1, POLLIN, 0}};
         const int ready = poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) {
@@ -76,14 +72,12 @@ std::optional<Event> X11Backend::wait_event(std::optional<uint64_t> deadline) {
         m_readable = fds[0].revents != 0;  // data, or a hang-up that Xlib must be the one to see
         if (fds[2].revents) read_guard_link();
         if (fds[1].revents & POLLIN) {
-            char buf[16];
-            while (read(signal_pipe_reader(), buf, sizeof buf) > 0) {
-            }
+            QuitSignals::drain();
             // A saver ended by its launcher ends as any saver does; anything
             // else stopped by a signal says so the usual way.
             Event quit;
             quit.type = Event::Type::quit;
-            quit.exit_code = hosted_surface() ? 0 : 128 + last_signal();
+            quit.exit_code = hosted_surface() ? 0 : 128 + QuitSignals::last();
             push(quit);
         }
     }

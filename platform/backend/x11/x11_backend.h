@@ -17,6 +17,7 @@
 #include "backend/x11/image.h"
 #include "core/command_line.h"
 #include "core/keys.h"
+#include "core/process.h"
 #include "lock/link.h"
 
 struct xcb_connection_t;
@@ -26,13 +27,6 @@ namespace platform::x11 {
 using backend::Event;
 using backend::Presentation;
 using backend::TopLevel;
-
-// SIGTERM and SIGINT only write to a pipe; the wait loop polls its read end
-// beside the X connection and turns it into a quit event.
-int signal_pipe_reader();
-int last_signal();
-// True when a signal arrived, or arrives within `ms`.
-bool signal_arrives_within(int ms);
 
 struct Surface {
     enum class Kind { saver, hosted, desktop };
@@ -96,7 +90,6 @@ private:
     // The cursor the program chose: the empty one while hidden, else the server's.
     Cursor chosen_cursor() const { return m_cursor_hidden ? m_empty_cursor : None; }
     bool open_hosted(const std::optional<HostWindow>& host, std::string& error);
-    bool install_signal_handlers(std::string& error);
     void intern_atoms();
 
     Surface* find(Window xid);
@@ -193,8 +186,9 @@ private:
     // there may be something to read since: poll said so, or XCB was used.
     unsigned long m_read_serial = 0;
     bool m_readable = true;
-    struct sigaction m_old_term {}, m_old_int {};
-    bool m_signals_installed = false;
+    // SIGTERM and SIGINT: the wait loop polls their pipe beside the X
+    // connection and turns them into a quit event.
+    QuitSignals m_quit_signals;
 
     Atom m_wm_protocols = None, m_wm_delete = None, m_net_wm_name = None, m_utf8 = None,
          m_window_type = None, m_type_dialog = None, m_motif_hints = None, m_opacity = None;
