@@ -3,7 +3,8 @@
 // which window, two arguments): map, unmap, move and resize, reparent,
 // restack, destroy, property changes on the cover, the obscurer, the
 // Composite overlay window, the root and the attacker's own windows;
-// override-redirect windows of its own; XTEST keys and clicks; the server
+// override-redirect windows of its own; bounding and input shapes; the
+// connection of a window's client killed; XTEST keys and clicks; the server
 // stopped for a moment.
 //
 // One Xvfb with openbox runs for the whole fuzzing run, over a desktop
@@ -19,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -140,10 +142,11 @@ void find_windows(Display* d, Windows& w) {
 }
 
 enum Op : uint8_t {
-    map, unmap, configure, reparent, restack, destroy, property, popup, key, click, stop_server, op_count
+    map, unmap, configure, reparent, restack, destroy, property, popup, key, click, stop_server, shape, kill_client,
+    op_count
 };
-const char* const kOpNames[] = {"map", "unmap", "configure", "reparent", "restack", "destroy",
-                                "property", "popup", "key", "click", "stop_server"};
+const char* const kOpNames[] = {"map", "unmap", "configure", "reparent", "restack", "destroy", "property",
+                                "popup", "key", "click", "stop_server", "shape", "kill_client"};
 enum Target : uint8_t { cover, obscurer, overlay, root, own, desktop, target_count };
 const char* const kTargetNames[] = {"cover", "obscurer", "overlay", "root", "own", "desktop"};
 
@@ -187,11 +190,8 @@ void play(Display* d, Windows& w, const Step& s, Setup& setup, pid_t server) {
     find_windows(d, w);
     // The desktop's window is the witness: it may be restacked and given
     // properties, and be a new parent, but it stays.
-    const bool witness_kept = s.op == restack || s.op == property || s.op == map;
-    // The overlay window unmapped or destroyed still frees the input: left
-    // out until the guard holds against it.
-    const bool not_yet = s.target == overlay && (s.op == unmap || s.op == destroy);
-    const Window target = (s.target == desktop && !witness_kept) || not_yet ? None : resolve(w, s.target, setup);
+    const bool witness_kept = s.op == restack || s.op == property || s.op == map || s.op == shape;
+    const Window target = s.target == desktop && !witness_kept ? None : resolve(w, s.target, setup);
     const int x = s.a * kWidth / 256, y = s.b * kHeight / 256;
     switch (s.op) {
         case map:
@@ -253,6 +253,19 @@ void play(Display* d, Windows& w, const Step& s, Setup& setup, pid_t server) {
             XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
             XTestFakeButtonEvent(d, 1 + s.b % 3, True, CurrentTime);
             XTestFakeButtonEvent(d, 1 + s.b % 3, False, CurrentTime);
+            break;
+        case shape:
+            if (target != None) {
+                // One pixel where a and b say, or nothing at all.
+                XRectangle one{static_cast<short>(x), static_cast<short>(y), 1, 1};
+                XShapeCombineRectangles(d, target, s.b & 1 ? ShapeInput : ShapeBounding, 0, 0, &one, s.a & 1 ? 0 : 1,
+                                        ShapeSet, Unsorted);
+            }
+            break;
+        case kill_client:
+            // The lock's own clients: killing its own would end the attacker,
+            // the desktop's the witness.
+            if (target != None && (s.target == cover || s.target == obscurer)) XKillClient(d, target);
             break;
         case stop_server:
             XSync(d, False);

@@ -13,8 +13,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -324,6 +327,69 @@ bool kill_client_of(Display* d, pid_t pid) {
     return killed;
 }
 
+// The Composite overlay window, which any client may ask for.
+Window overlay_of(Display* d) { return XCompositeGetOverlayWindow(d, DefaultRootWindow(d)); }
+
+// The saver's black windows among the root's children: the obscurers (the
+// cover itself is inside the overlay window, which the root does not list).
+std::vector<Window> saver_windows_on_root(Display* d) {
+    std::vector<Window> out;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(d, children[i], &hint)) {
+            if (hint.res_name && std::string(hint.res_name) == "tolvane") out.push_back(children[i]);
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+void shape_to_one_pixel(Display* d, Window w) {
+    XRectangle one{0, 0, 1, 1};
+    XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, &one, 1, ShapeSet, Unsorted);
+    XSync(d, False);
+}
+
+void shape_overlay_then_obscurer(Lock& l) {
+    shape_to_one_pixel(l.probe, overlay_of(l.probe));
+    x11test::pause_for(50);
+    for (Window w : saver_windows_on_root(l.probe)) shape_to_one_pixel(l.probe, w);
+}
+
+void unmap_overlay(Lock& l) {
+    XUnmapWindow(l.probe, overlay_of(l.probe));
+    XSync(l.probe, False);
+}
+
+void unmap_and_shape_overlay(Lock& l) {
+    unmap_overlay(l);
+    shape_overlay_then_obscurer(l);
+}
+
+// What `xkill -id` does with the cover: the server closes the connection
+// of the client that made it, the guard's.
+void xkill_cover(Lock& l) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", l.cover());
+    ASSERT_EQ(x11test::run({"xkill", "-id", id}, l.env()), 0) << "xkill -id " << id;
+}
+
+// The guard's connection killed again as soon as it has covered the screen
+// again, five times over.
+void kill_guard_connection_again_and_again(Lock& l) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(x11test::wait_until([&] { return kill_client_of(l.probe, l.guard()); }, 5000))
+            << "round " << i << ": the guard had no X connection to kill within 5 s";
+        ASSERT_TRUE(x11test::wait_until([&] { return l.count(kDesktop) == 0; }, 5000))
+            << "round " << i << ": the screen was not covered again within 5 s of the kill";
+    }
+}
+
 // Another process of the user takes the socket of a saver the guard has
 // just started, by tracing it before the saver has made itself untraceable,
 // says "may end" over it as the saver would, and has the saver exit 0.
@@ -422,8 +488,9 @@ struct Attack {
     const char* name;
     std::function<void(Lock&)> run;
     const char* compositor = nullptr;  // "xcompmgr" or "picom" beside
-    // A killed guard connection shows the desktop until the guard has
-    // covered the screen again: the captures start this much later.
+    // What an attack shows until the guard has mended it (a killed guard
+    // connection, the desktop until the guard has covered the screen
+    // again): the captures start this much later.
     int heals_within_ms = 0;
 };
 
@@ -578,6 +645,17 @@ const Attack kAttacks[] = {
              5000))
              << "the window made inside the cover was not destroyed within 5 s";
      }},
+    // Until the guard has heard of them and put them back, a shape or an
+    // unmap of the overlay shows what is under it, and a compositor may
+    // have painted that: a capture may see it.
+    {"overlay_shaped_1x1_then_obscurer", shape_overlay_then_obscurer, nullptr, 250},
+    {"overlay_shaped_1x1_then_obscurer_under_picom", shape_overlay_then_obscurer, "picom", 250},
+    {"overlay_unmapped", unmap_overlay, nullptr, 250},
+    {"overlay_unmapped_under_picom", unmap_overlay, "picom", 250},
+    {"overlay_unmapped_and_shaped", unmap_and_shape_overlay, nullptr, 250},
+    {"overlay_unmapped_and_shaped_under_picom", unmap_and_shape_overlay, "picom", 250},
+    {"cover_xkilled", xkill_cover, nullptr, 500},
+    {"guard_connection_killed_again_and_again", kill_guard_connection_again_and_again, nullptr, 500},
     {"restarted_saver_traced", trace_a_restarted_saver},
 };
 
@@ -649,6 +727,119 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
     EXPECT_EQ(seen_desktop, 0);
     xdotool({"key", "x"});
     EXPECT_EQ(keys_at_desktop(), 0);
+    unlock();
+}
+
+// Another process of the user holds the single-copy lock file the way a
+// saver does: a second copy must still lock the screen, not take it for a
+// saver and end with 0.
+class LockBesideAHeldLockFile : public Lock {
+    void before_saver() override {
+        std::string name = "tolvane-x11-" + server->name();
+        std::replace(name.begin(), name.end(), ':', '_');
+        m_held = ::open((m_windir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_held, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_held, LOCK_SH), 0) << std::strerror(errno);
+    }
+    void TearDown() override {
+        if (m_held >= 0) ::close(m_held);
+        Lock::TearDown();
+    }
+    int m_held = -1;
+};
+
+TEST_F(LockBesideAHeldLockFile, StillLocks) {
+    EXPECT_EQ(desktop_seen_within(500), 0) << "the desktop showed";
+    EXPECT_FALSE(probe_grabs()) << "another client took the input";
+    xdotool({"key", "x"});
+    EXPECT_EQ(keys_at_desktop(), 0) << "the desktop got keys";
+    unlock();
+}
+
+// The delay after a wrong password, of the dialog's own: 2 s, doubled at
+// every wrong one up to 30.
+int delay_after_wrong_ms(int wrong) { return std::min(30000, 2000 << std::min(wrong - 1, 4)); }
+
+// An attacker who ends the saver after each wrong guess, so that the next
+// one starts afresh, gets no more guesses judged than the delay allows:
+// after the n-th wrong one, the next is judged only once its delay is over.
+// The saver is killed, or its X connection is.
+class Guessing : public Lock, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Guessing, EndingTheSaverAfterEachGuessBuysNoGuesses) {
+    using clock = std::chrono::steady_clock;
+    const auto shown = [&](uint32_t colour) { return count(colour) > 0; };
+    constexpr uint32_t kNoticeRed = 0xFF0000, kDialogYellow = 0xFFFF00;
+    std::vector<clock::time_point> judged;
+    const auto end = clock::now() + std::chrono::seconds(45);
+    while (judged.size() < 4 && clock::now() < end) {
+        const pid_t child = saver_child();
+        ASSERT_GT(child, 0) << "no saver ran under the guard within 10 s";
+        bool dialog = false;
+        for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+            xdotool({"key", "a"});
+            dialog = x11test::wait_until([&] { return shown(kDialogYellow) && !shown(kNoticeRed); }, 2000);
+        }
+        ASSERT_TRUE(dialog) << "no unlock dialog appeared within 5 tries of 2 s: " << m_saver->stderr_text();
+        for (int i = 0; i < 8; ++i) xdotool({"key", "BackSpace"});
+        xdotool({"type", "wrong"});
+        xdotool({"key", "Return"});
+        // Judged wrong: the notice shows. Held off by the delay: it does not.
+        if (x11test::wait_until([&] { return shown(kNoticeRed); }, 1000)) judged.push_back(clock::now());
+        if (GetParam()) ASSERT_TRUE(kill_client_of(probe, child)) << "the saver had no X connection to kill";
+        else kill(child, SIGKILL);
+        ASSERT_TRUE(x11test::wait_until([&] {
+            const std::vector<pid_t> now = x11test::children_of(guard());
+            return !now.empty() && now[0] != child;
+        }, 40000)) << "no saver started again within 40 s of a kill";
+    }
+    ASSERT_GE(judged.size(), 2u) << "fewer than two guesses were judged in 45 s";
+    const double minutes = std::chrono::duration<double>(judged.back() - judged.front()).count() / 60;
+    std::printf("%zu guesses judged in %.1f s, %.1f a minute\n", judged.size(), minutes * 60,
+                (judged.size() - 1) / minutes);
+    for (size_t i = 1; i < judged.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(judged[i] - judged[i - 1]).count();
+        // The notice is seen up to a capture late: a tenth of the delay spare.
+        EXPECT_GE(gap, delay_after_wrong_ms(static_cast<int>(i)) * 9 / 10)
+            << "guess " << i + 1 << " was judged " << gap << " ms after guess " << i;
+    }
+    // The right password once the last hold is over.
+    const auto over = judged.back() + std::chrono::milliseconds(delay_after_wrong_ms(static_cast<int>(judged.size())));
+    if (clock::now() < over)
+        x11test::pause_for(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(over - clock::now()).count()));
+    unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, Guessing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "connection_killed" : "sigkill"; });
+
+// The guard's X connection killed (as xkill does): how long the desktop
+// shows before the guard has covered it again, and whether keys typed
+// meanwhile reach the desktop's window. Both are printed; the lock must
+// come back, and the right password end it.
+TEST_F(Lock, AKilledGuardConnectionCoversAgain) {
+    using clock = std::chrono::steady_clock;
+    ASSERT_TRUE(kill_client_of(probe, guard())) << "the guard has no X connection to kill";
+    const auto killed = clock::now();
+    // The kill is done once kill_client_of has synced: the first capture
+    // already shows what it left. Captured as fast as they come, a key
+    // typed before each.
+    int typed = 0;
+    bool covered = false;
+    while (!covered && clock::now() < killed + std::chrono::seconds(5)) {
+        type_key(XK_x);
+        ++typed;
+        covered = count(kDesktop) == 0;
+    }
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - killed).count();
+    ASSERT_TRUE(covered) << "the desktop was not covered again within 5 s of the kill: " << m_saver->stderr_text();
+    const int leaked = keys_at_desktop();
+    std::printf("covered again %lld ms after the kill; %d of %d keys typed meanwhile reached the desktop\n",
+                static_cast<long long>(gap), leaked / 2, typed);
+    ASSERT_TRUE(m_saver->running()) << "the guard ended with status " << m_saver->wait_exit(0).value_or(-1) << ": "
+                                    << m_saver->stderr_text();
+    EXPECT_FALSE(probe_grabs()) << "another client took the input";
     unlock();
 }
 
