@@ -143,7 +143,7 @@ public:
                 return count(kDesktop) > kWidth * kHeight / 2;
             },
             10000))
-            << "the desktop window does not show";
+            << "the desktop window did not show within 10 s";
         XSetInputFocus(desktop, desktop_window, RevertToParent, CurrentTime);
         XSync(desktop, False);
     }
@@ -209,6 +209,7 @@ public:
                 return found != None;
             },
             10000);
+        if (found == None) ADD_FAILURE() << "no cover inside the overlay window within 10 s";
         return found;
     }
 
@@ -529,7 +530,7 @@ void redraw_desktop(Lock& l) {
 
 void signal_saver(Lock& l, int signo) {
     const pid_t child = l.saver_child();
-    ASSERT_GT(child, 0);
+    ASSERT_GT(child, 0) << "no saver ran under the guard within 10 s";
     kill(child, signo);
 }
 
@@ -700,7 +701,9 @@ TEST_F(LockOnXorg, GrabsBrokenByTheServerAreTakenBack) {
     };
     for (int i = 1; i <= 3; ++i) {
         xdotool({"key", "ctrl+alt+KP_Divide"});
-        EXPECT_TRUE(x11test::wait_until([&] { return broken() == i; }, 5000)) << m_saver->stderr_text();
+        EXPECT_TRUE(x11test::wait_until([&] { return broken() == i; }, 5000))
+            << "the guard did not say within 5 s that the server broke the grabs (" << i << "): "
+            << m_saver->stderr_text();
         x11test::pause_for(200);
         EXPECT_FALSE(probe_grabs()) << "another client took the input";
         xdotool({"key", "x"});
@@ -714,15 +717,15 @@ TEST_F(Lock, TwentyKilledSaversNeverShowTheDesktop) {
     int seen_desktop = 0;
     for (int round = 0; round < 20; ++round) {
         const pid_t child = saver_child();
-        ASSERT_GT(child, 0) << "round " << round;
+        ASSERT_GT(child, 0) << "round " << round << ": no saver ran under the guard within 10 s";
         kill(child, SIGKILL);
         // The next one, drawing again.
         ASSERT_TRUE(x11test::wait_until([&] {
             seen_desktop += count(kDesktop) > 0;
             const std::vector<pid_t> now = x11test::children_of(guard());
             return !now.empty() && now[0] != child;
-        }, 15000)) << "round " << round;
-        EXPECT_FALSE(probe_grabs()) << "round " << round;
+        }, 15000)) << "round " << round << ": no saver started again within 15 s of the kill";
+        EXPECT_FALSE(probe_grabs()) << "round " << round << ": another client took the input";
     }
     EXPECT_EQ(seen_desktop, 0);
     xdotool({"key", "x"});
