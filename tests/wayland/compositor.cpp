@@ -1,6 +1,8 @@
 #include "compositor.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -129,6 +131,51 @@ bool Compositor::wtype(const std::vector<std::string>& args) const {
 int Compositor::swaymsg(const std::string& command) const {
     // Its reply goes to a file, out of the test's output.
     return run({"sh", "-c", "swaymsg \"$1\" >\"$2\"", "sh", command, m_dir + "/swaymsg.out"});
+}
+
+std::unique_ptr<Pointer> Compositor::pointer(std::string& why, bool& skip) const {
+    skip = false;
+    const std::string fifo = m_dir + "/pointer-commands";
+    std::filesystem::remove(fifo);
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+        why = "cannot make " + fifo;
+        return nullptr;
+    }
+    auto p = std::make_unique<Pointer>();
+    // Read and write, so that opening it waits for no reader.
+    p->m_fifo = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    p->m_process = std::make_unique<x11test::Child>(std::vector<std::string>{TOLVANE_VIRTUAL_POINTER, fifo}, client_env());
+    const bool ready = x11test::wait_until(
+        [&] { return !p->m_process->running() || p->m_process->stderr_text().find("ready\n") != std::string::npos; },
+        5000);
+    const std::string said = p->m_process->stderr_text();
+    if (ready && said.find("ready\n") != std::string::npos) return p;
+    skip = said.find("offers no") != std::string::npos;
+    why = ready ? "the virtual pointer ended: " + said : "the virtual pointer was not ready within 5 s";
+    return nullptr;
+}
+
+Pointer::~Pointer() {
+    if (m_fifo >= 0) close(m_fifo);
+    m_process.reset();
+}
+
+bool Pointer::send(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(m_fifo, line.data(), line.size()) != ssize_t(line.size())) {
+        m_error = "could not write " + command;
+        return false;
+    }
+    ++m_done;
+    auto done = [&] {
+        const std::string said = m_process->stderr_text();
+        int n = 0;
+        for (size_t at = said.find("done\n"); at != std::string::npos; at = said.find("done\n", at + 1)) ++n;
+        return n >= m_done;
+    };
+    if (x11test::wait_until([&] { return done() || !m_process->running(); }, 5000) && done()) return true;
+    m_error = "the compositor did not take \"" + command + "\" within 5 s: " + m_process->stderr_text();
+    return false;
 }
 
 }  // namespace wltest

@@ -26,6 +26,25 @@ struct Image {
     long count(uint32_t rgb) const { return count(rgb, 0, 0, width, height); }
 };
 
+// The compositor's virtual pointer, for as long as this lives: start it
+// before the client that is to take the seat's pointer.
+class Pointer {
+public:
+    ~Pointer();
+    // Sends one command (move DX DY, to X Y W H, press N, release N) and
+    // waits until the compositor has had it; false, with the reason in
+    // error(), when it did not within 5 s.
+    bool send(const std::string& command);
+    const std::string& error() const { return m_error; }
+
+private:
+    friend class Compositor;
+    int m_fifo = -1;
+    int m_done = 0;
+    std::string m_error;
+    std::unique_ptr<x11test::Child> m_process;
+};
+
 class Compositor {
 public:
     // Starts `kind` with `outputs` outputs of 1280x720 side by side; null
@@ -53,6 +72,9 @@ public:
     bool type(const std::string& text, const std::vector<std::string>& keys = {}) const;
     // wtype with these arguments, after the same pause for the keymap.
     bool wtype(const std::vector<std::string>& args) const;
+    // A virtual pointer of the compositor's seat; null with the reason when
+    // there is none (`skip` when the compositor offers no virtual pointers).
+    std::unique_ptr<Pointer> pointer(std::string& why, bool& skip) const;
     // A sway command through swaymsg; its exit status.
     int swaymsg(const std::string& command) const;
 

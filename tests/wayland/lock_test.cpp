@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "compositor.h"
@@ -153,6 +154,20 @@ protected:
             << "the saver did not end with 0 within 10 s\n" << saver.stderr_text();
         EXPECT_TRUE(x11test::wait_until([&] { return compositor->capture().count(kDesktop) > 0; }, 10000))
             << "the desktop did not come back within 10 s of the unlock";
+    }
+
+    // The compositor's virtual pointer; null when the test is skipped for
+    // want of one, or failed.
+    std::unique_ptr<wltest::Pointer> virtual_pointer() {
+        std::string why;
+        bool skip = false;
+        auto pointer = compositor->pointer(why, skip);
+        if (skip) {
+            [&] { GTEST_SKIP() << why; }();
+        } else {
+            EXPECT_TRUE(pointer) << why;
+        }
+        return pointer;
     }
 
     std::unique_ptr<wltest::Compositor> compositor;
@@ -307,6 +322,91 @@ TEST_P(WaylandLock, InTheBackgroundItReturnsOnceTheSessionIsLocked) {
         << "the desktop did not come back within 10 s of the key";
     EXPECT_TRUE(x11test::wait_until([&] { return lock_processes().empty(); }, 10000))
         << "the lock in the background did not end within 10 s of the key";
+}
+
+// The pointer, through a virtual one that stays for the whole test (the
+// saver takes it as the lock starts; the pointer enters the lock there, the
+// first position it sees). Without protection a motion of more than 3
+// pixels, the axes added, from that position ends /s with 0, one of 3 does
+// not; a button's press ends it.
+TEST_P(WaylandLock, ThePointersMotionAndButtonsEndTheSaver) {
+    auto pointer = virtual_pointer();
+    if (!pointer) return;
+    struct Step {
+        const char* command;
+        bool ends;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"motions of 2 and 3 pixels, then of 4", {{"move 1 1", false}, {"move 1 0", false}, {"move 0 1", true}}},
+        {"a motion of 5 pixels along one axis", {{"move -5 0", true}}},
+        {"the left button", {{"press 272", true}}},
+        {"the right button", {{"press 273", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto child = saver();
+        if (HasFatalFailure()) return;
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(pointer->send(step.command)) << pointer->error();
+            if (step.ends) {
+                expect_unlocked(*child);
+            } else {
+                EXPECT_EQ(child->wait_exit(1000), std::nullopt) << step.command << " ended the saver";
+            }
+        }
+        // Any button held is let go before the next case's lock.
+        ASSERT_TRUE(pointer->send("release 272") && pointer->send("release 273")) << pointer->error();
+        if (HasFailure()) return;
+    }
+}
+
+// The dialog's client area: the white rectangle of rows and columns with
+// more white than the pointer's arrow could give.
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<Box> dialog_in(const wltest::Image& shot) {
+    std::optional<Box> box;
+    for (int y = 0; y < shot.height; ++y) {
+        if (shot.count(kWhite, 0, y, shot.width, 1) < 100) continue;
+        if (!box) box = Box{shot.width, y, 0, y};
+        box->bottom = y + 1;
+    }
+    if (!box) return box;
+    for (int x = 0; x < shot.width; ++x) {
+        if (shot.count(kWhite, x, box->top, 1, box->bottom - box->top) < 40) continue;
+        box->left = std::min(box->left, x);
+        box->right = x + 1;
+    }
+    return box;
+}
+
+// With protection, the right password typed and a click on the unlock
+// dialog's OK (its centre, from the dialog's template: 51 of 170 units
+// across, 73 of 96 down) end /s with 0.
+TEST_P(WaylandLock, TheRightPasswordAndAClickOnOkEndTheSaver) {
+    auto pointer = virtual_pointer();
+    if (!pointer) return;
+    protect("secret");
+    auto child = saver();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(pointer->send("move 10 10")) << pointer->error();
+    expect_shown(*child, kWhite, true, "the unlock dialog");
+    type("secret");
+    std::optional<Box> box;
+    ASSERT_TRUE(x11test::wait_until([&] { return (box = dialog_in(compositor->capture())).has_value(); }, 5000))
+        << "no dialog found in the captures";
+    const int x = box->left + (box->right - box->left) * 51 / 170, y = box->top + (box->bottom - box->top) * 73 / 96;
+    const std::string to = "to " + std::to_string(x) + " " + std::to_string(y) + " " +
+                           std::to_string(m_outputs * kOutputWidth) + " " + std::to_string(kOutputHeight);
+    ASSERT_TRUE(pointer->send(to)) << pointer->error();
+    ASSERT_TRUE(pointer->send("press 272")) << pointer->error();
+    ASSERT_TRUE(pointer->send("release 272")) << pointer->error();
+    expect_unlocked(*child);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, WaylandLock, testing::Values("sway", "labwc"),
