@@ -134,6 +134,11 @@ int Compositor::swaymsg(const std::string& command) const {
 }
 
 std::unique_ptr<Pointer> Compositor::pointer(std::string& why, bool& skip) const {
+#ifndef TOLVANE_VIRTUAL_POINTER
+    why = "the tests were built without the virtual pointer (no wayland-client or wayland-scanner)";
+    skip = true;
+    return nullptr;
+#else
     skip = false;
     const std::string fifo = m_dir + "/pointer-commands";
     std::filesystem::remove(fifo);
@@ -153,6 +158,7 @@ std::unique_ptr<Pointer> Compositor::pointer(std::string& why, bool& skip) const
     skip = said.find("offers no") != std::string::npos;
     why = ready ? "the virtual pointer ended: " + said : "the virtual pointer was not ready within 5 s";
     return nullptr;
+#endif
 }
 
 Pointer::~Pointer() {
