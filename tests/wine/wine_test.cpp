@@ -180,6 +180,17 @@ protected:
     bool move_until_asked() {
         return move_until([&] { return windows_named("Tolvane v.0.0") > 0; });
     }
+    // The wrong-password notice holds until the next password may be
+    // judged (`hold_ms`, which doubles at every wrong one): it is given the
+    // keyboard, waited out, and ended with Return, and the unlock dialog
+    // under it goes with it.
+    bool dismiss_notice(int hold_ms) {
+        x11test::run({"xdotool", "search", "--onlyvisible", "--name", "^Tolvane v.0.0$", "windowfocus", "--sync", "%2"},
+                     env());
+        x11test::pause_for(hold_ms + 500);
+        x11test::run({"xdotool", "key", "Return"}, env());
+        return wait_window("Tolvane v.0.0", false);
+    }
 
     static x11test::Xvfb* s_server;
     static std::string* s_prefix;
@@ -324,17 +335,25 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(x11test::wait_until([&] { return windows_named("Tolvane v.0.0") == 2; }, 30000))
         << "the notice over the unlock dialog";
-    x11test::run({"xdotool", "search", "--onlyvisible", "--name", "^Tolvane v.0.0$", "windowfocus", "--sync", "%2"}, env());
-    // The notice holds for two seconds after a wrong password.
-    x11test::pause_for(2500);
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(wait_window("Tolvane v.0.0", false));
+    ASSERT_TRUE(dismiss_notice(2000)) << "the notice, and the unlock dialog under it, end once the hold is over";
     EXPECT_TRUE(child->running()) << "a wrong password keeps the saver";
 
-    ASSERT_TRUE(trigger());
-    xdotool({"type", "--delay", "30", kPassword});
-    xdotool({"key", "Return"});
-    EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver";
+    // Wine hands the keyboard on to the dialog a moment after the X server
+    // has given it the focus, and keys typed in that moment go to the
+    // saver's window: the password then arrives without its first letters,
+    // is judged wrong and its notice shows. That is waited out and the
+    // password typed again; a right password judged wrong every time fails.
+    int typed = 0;
+    for (; typed < 3 && child->running(); ++typed) {
+        ASSERT_TRUE(trigger()) << "a movement asks for the password again";
+        xdotool({"type", "--delay", "30", kPassword});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(x11test::wait_until(
+            [&] { return !child->running() || windows_named("Tolvane v.0.0") == 2; }, 30000))
+            << "neither the end of the saver nor the notice within 30 s of the password";
+        if (child->running()) ASSERT_TRUE(dismiss_notice(4000 << typed)) << "the notice after a garbled password ends";
+    }
+    EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver (typed " << typed << " times)";
 }
 
 // Under a window manager the keyboard is the manager's to hand back once the
