@@ -351,7 +351,9 @@ TEST_P(Wine, SaverAsksForThePasswordAndEndsOnIt) {
         ASSERT_TRUE(x11test::wait_until(
             [&] { return !child->running() || windows_named("Tolvane v.0.0") == 2; }, 30000))
             << "neither the end of the saver nor the notice within 30 s of the password";
-        if (child->running()) ASSERT_TRUE(dismiss_notice(4000 << typed)) << "the notice after a garbled password ends";
+        if (child->running()) {
+            ASSERT_TRUE(dismiss_notice(4000 << typed)) << "the notice after a garbled password ends";
+        }
     }
     EXPECT_EQ(child->wait_exit(30000), 0) << "the password ends the saver (typed " << typed << " times)";
 }
